@@ -1,0 +1,122 @@
+#include "CardPlan.h"
+
+#include "kvfs.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct FolderShare {
+    const char* name;
+    int percent;
+};
+constexpr FolderShare kFolders[] = {{"NORMAL", 50}, {"EVENT", 20}, {"PARKING", 30}};
+constexpr int kMegabytesPerFile = 20;
+constexpr uint8_t kFolderOption = 5;
+
+int Fail(const char* step, int code) {
+    std::fprintf(stderr, "kvfs: format failed while %s: %s\n", step, std::strerror(-code));
+    return 1;
+}
+
+}  // namespace
+
+bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64_t sectorCount) {
+    const std::string offset = "--offset=" + std::to_string(startSector);
+    const std::string hidden = std::to_string(startSector);
+    const std::string blocks = std::to_string(sectorCount * 512 / 1024);
+    std::vector<std::string> args = {"mkfs.fat", "-I", offset, "-h", hidden, "-n", "NO NAME",
+                                     diskPath, blocks};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", 0, 0);
+    bool ok = false;
+    // mkfs.fat lives in sbin, which an ordinary user's PATH may lack.
+    for (const char* program : {"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat", "mkfs.fat"}) {
+        pid_t pid = 0;
+        const int spawned = std::strchr(program, '/') != nullptr
+                                ? posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ)
+                                : posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
+        if (spawned != 0) {
+            continue;
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        break;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
+}
+
+int FormatCard(const std::string& diskPath, int64_t fatMB) {
+    const char* disk = diskPath.c_str();
+    KvFSMasterInfo info{};
+    int result = ZK_KvFS_Get_Master_Device_Info(disk, &info);
+    const uint64_t totalKiB = static_cast<uint64_t>(info.words[3]) * 512 / 1024;
+    if (result != 0 || totalKiB == 0) {
+        return Fail("finding disk information", result != 0 ? result : KVFS_E_NOSPC);
+    }
+    std::printf("Format Started.\n");
+    if ((result = ZK_KvFS_Delete_Partition(disk, 7)) != 0) {
+        return Fail("deleting partition", result);
+    }
+    std::printf("Delete Partition OK.\n");
+
+    int32_t fatStart = 0;
+    int32_t fatSectors = 0;
+    if (fatMB > 0) {
+        if ((result = ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_FAT, fatMB, &fatStart,
+                                               &fatSectors)) != 0) {
+            return Fail("creating FAT partition", result);
+        }
+        std::printf("Create FAT Partition OK.\n");
+    }
+    const uint64_t privateMB = (totalKiB - static_cast<uint64_t>(fatMB) * 1024) / 1024;
+    int32_t unused[2] = {0, 0};
+    if ((result = ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE,
+                                           static_cast<int64_t>(privateMB), &unused[0],
+                                           &unused[1])) != 0) {
+        return Fail("creating KVFS partition", result);
+    }
+    std::printf("Create KVFS Partition OK.\n");
+
+    KvFSFormatLayout layout{};
+    for (const FolderShare& folder : kFolders) {
+        KvFSFormatEntry& entry = layout.entries[layout.count++];
+        std::snprintf(entry.name, sizeof(entry.name), "%s", folder.name);
+        entry.percent = folder.percent;
+        const uint64_t folderMB = privateMB * static_cast<uint64_t>(folder.percent) / 100;
+        entry.fileCount = static_cast<uint32_t>(folderMB / kMegabytesPerFile);
+        entry.option = kFolderOption;
+    }
+    if ((result = ZK_KvFS_Format(disk, disk, 2, 2, &layout, 0)) != 0) {
+        return Fail("formatting KVFS partition", result);
+    }
+    std::printf("Format KVFS Partition OK.\n");
+
+    if (fatMB > 0) {
+        if (!MakeFatFileSystem(diskPath, static_cast<uint64_t>(fatStart),
+                               static_cast<uint64_t>(fatSectors))) {
+            std::fprintf(stderr, "kvfs: mkfs.fat failed on the FAT partition\n");
+            return 1;
+        }
+    }
+    std::printf("Format Completed.\n");
+    return 0;
+}
