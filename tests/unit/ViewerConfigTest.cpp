@@ -69,6 +69,10 @@ struct ConfigCase {
     std::function<void(ConfigFixture&)> check;
 };
 
+void PrintTo(const ConfigCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ConfigCases : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigCases, LoadsAsSpecified) {
@@ -172,6 +176,10 @@ struct BrokenCase {
     std::function<QByteArray()> content;
     const char* diagnostic;
 };
+
+void PrintTo(const BrokenCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class BrokenConfigs : public testing::TestWithParam<BrokenCase> {};
 
