@@ -207,8 +207,8 @@ TEST_P(KvfsGeometry, RoundTripInEveryFolder) {
         for (const KvFSFileEntry& entry : device.List(folder.name)) {
             const std::string key = std::string(folder.name) + "/" + entry.name;
             ASSERT_EQ(written.count(key), 1u) << key;
-            EXPECT_EQ(entry.size, written[key].size());
-            EXPECT_GT(entry.fileNumber, lastNumber);
+            EXPECT_EQ(+entry.size, written[key].size());
+            EXPECT_GT(+entry.fileNumber, lastNumber);
             lastNumber = entry.fileNumber;
             EXPECT_EQ(device.Get(folder.name, entry.name, entry.fileNumber), written[key]);
             ++listed;
@@ -264,7 +264,7 @@ TEST(Kvfs, FullFolderReplacesTheOldestFile) {
     const auto entries = device.List("EVENT");
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_STREQ(entries[0].name, "E3");
-    EXPECT_EQ(entries[0].fileNumber, 3);
+    EXPECT_EQ(+entries[0].fileNumber, 3);
     EXPECT_STREQ(entries[2].name, "E5");
     EXPECT_EQ(device.Get("EVENT", "E4"), Pattern(4000, 4));
     // Opening by name and a number that no longer exists fails.
@@ -644,7 +644,7 @@ TEST_F(EvilImage, RandomDamageNeverCrashes) {
         const std::string folder = info.folders[0].name;
         while (ZK_KvFS_Get_FileList(&device.device, folder.c_str(), &cursor, &list, 0) > 0) {
             for (int i = 0; i < std::min(list.capacity, KVFS_LIST_CAPACITY); ++i) {
-                EXPECT_LE(list.entries[i].size, 4000u);
+                EXPECT_LE(+list.entries[i].size, 4000u);
             }
         }
     }

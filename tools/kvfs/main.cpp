@@ -273,14 +273,16 @@ int Check(const std::string& disk) {
                                 info.folders[f].name, s, slot.entry.name);
                     ++problems;
                 }
+                // Copied out: the record is packed and its fields are not aligned.
+                const int32_t number = slot.entry.fileNumber;
                 for (const int32_t seen : numbers) {
-                    if (seen == slot.entry.fileNumber) {
+                    if (seen == number) {
                         std::printf("%s slot %" PRIu32 ": file number %" PRId32 " used twice\n",
                                     info.folders[f].name, s, seen);
                         ++problems;
                     }
                 }
-                numbers.push_back(slot.entry.fileNumber);
+                numbers.push_back(number);
             }
         }
     }
