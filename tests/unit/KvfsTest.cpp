@@ -96,6 +96,17 @@ int FormatImage(const std::string& image, int64_t fatMB, const std::vector<Folde
     return ZK_KvFS_Format(image.c_str(), image.c_str(), 2, 2, &layout, 0);
 }
 
+// A 16 MB card image whose private partition holds one folder of `files` slots.
+struct OneFolderCard {
+    OneFolderCard(const char* folder, uint32_t files) : image(dir.file("card.img")) {
+        MakeImage(image, 16);
+        formatted = FormatImage(image, 0, {{folder, 100, files}});
+    }
+    TempDir dir;
+    std::string image;
+    int formatted = -1;
+};
+
 struct MemorySource {
     const Bytes* bytes;
     size_t position = 0;
@@ -230,10 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KvfsGeometry, testing::ValuesIn(kGeometries),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Kvfs, ListsInPagesOfThirtyWithTheCursor) {
-    TempDir dir;
-    const std::string image = dir.file("card.img");
-    MakeImage(image, 16);
-    ASSERT_EQ(FormatImage(image, 0, {{"NORMAL", 100, 70}}), 0);
+    const OneFolderCard card("NORMAL", 70);
+    ASSERT_EQ(card.formatted, 0);
+    const std::string& image = card.image;
     Device device(image);
     for (int i = 0; i < 65; ++i) {
         ASSERT_EQ(device.Put("NORMAL", "F" + std::to_string(i), Pattern(100, i)), i + 1);
@@ -253,10 +263,9 @@ TEST(Kvfs, ListsInPagesOfThirtyWithTheCursor) {
 }
 
 TEST(Kvfs, FullFolderReplacesTheOldestFile) {
-    TempDir dir;
-    const std::string image = dir.file("card.img");
-    MakeImage(image, 16);
-    ASSERT_EQ(FormatImage(image, 0, {{"EVENT", 100, 3}}), 0);
+    const OneFolderCard card("EVENT", 3);
+    ASSERT_EQ(card.formatted, 0);
+    const std::string& image = card.image;
     Device device(image);
     for (int i = 1; i <= 5; ++i) {
         ASSERT_EQ(device.Put("EVENT", "E" + std::to_string(i), Pattern(1000 * i, i)), i);
@@ -272,10 +281,9 @@ TEST(Kvfs, FullFolderReplacesTheOldestFile) {
 }
 
 TEST(Kvfs, RandomAccessReadsAndHandles) {
-    TempDir dir;
-    const std::string image = dir.file("card.img");
-    MakeImage(image, 16);
-    ASSERT_EQ(FormatImage(image, 0, {{"NORMAL", 100, 4}}), 0);
+    const OneFolderCard card("NORMAL", 4);
+    ASSERT_EQ(card.formatted, 0);
+    const std::string& image = card.image;
     Device device(image);
     const Bytes bytes = Pattern(300000, 9);
     ASSERT_EQ(device.Put("NORMAL", "A.avi", bytes), 1);
@@ -309,10 +317,9 @@ TEST(Kvfs, RandomAccessReadsAndHandles) {
 }
 
 TEST(Kvfs, WriterRefusesBadNamesAndOversizedFiles) {
-    TempDir dir;
-    const std::string image = dir.file("card.img");
-    MakeImage(image, 16);
-    ASSERT_EQ(FormatImage(image, 0, {{"NORMAL", 100, 4}}), 0);
+    const OneFolderCard card("NORMAL", 4);
+    ASSERT_EQ(card.formatted, 0);
+    const std::string& image = card.image;
     Device device(image);
     const Bytes small = Pattern(10, 1);
     for (const std::string& name : {std::string(""), std::string("../x"), std::string("a\nb"),
@@ -366,10 +373,9 @@ TEST(Kvfs, DiskInformationAndPartitions) {
 }
 
 TEST(Kvfs, FormatRejectsBadLayouts) {
-    TempDir dir;
-    const std::string image = dir.file("card.img");
-    MakeImage(image, 16);
-    ASSERT_EQ(FormatImage(image, 0, {{"NORMAL", 100, 2}}), 0);
+    const OneFolderCard card("NORMAL", 2);
+    ASSERT_EQ(card.formatted, 0);
+    const std::string& image = card.image;
     const struct {
         const char* name;
         std::vector<Folder> folders;
