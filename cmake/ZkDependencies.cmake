@@ -6,3 +6,6 @@ find_package(GTest REQUIRED)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
+pkg_check_modules(GST REQUIRED IMPORTED_TARGET
+    gstreamer-1.0>=1.22 gstreamer-base-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0)
+find_package(ZLIB REQUIRED)

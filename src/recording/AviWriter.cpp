@@ -151,12 +151,20 @@ QByteArray CAviWriter::Headers() const {
         const AviAudioStream& a = *m_audio;
         const StreamCount& count = m_counts[static_cast<size_t>(audioStream())];
         const bool aac = a.format == AviAudioStream::Format::Aac;
-        const uint16_t blockAlign = static_cast<uint16_t>(aac ? 1 : a.channels * 2);
+        // AAC: one frame of 1024 samples per block, so readers time it as variable bit rate;
+        // they also need a byte rate, taken from what was written (an estimate before Close).
+        const uint16_t blockAlign =
+            static_cast<uint16_t>(aac ? kAacFrameSamples : a.channels * 2);
+        const uint32_t aacByteRate =
+            count.chunks ? static_cast<uint32_t>(count.bytes * static_cast<uint64_t>(a.sampleRate) /
+                                                 (uint64_t{count.chunks} * kAacFrameSamples))
+                         : 8000;
         QByteArray wfx;
         Put16(wfx, aac ? kWaveFormatAac : kWaveFormatPcm);
         Put16(wfx, static_cast<uint16_t>(a.channels));
         Put32(wfx, static_cast<uint32_t>(a.sampleRate));
-        Put32(wfx, aac ? 0 : static_cast<uint32_t>(a.sampleRate) * blockAlign);
+        Put32(wfx, aac ? std::max<uint32_t>(aacByteRate, 1)
+                       : static_cast<uint32_t>(a.sampleRate) * blockAlign);
         Put16(wfx, blockAlign);
         Put16(wfx, aac ? 0 : 16);
         const QByteArray extra = aac ? a.audioSpecificConfig : QByteArray();

@@ -14,10 +14,8 @@
 
 namespace {
 
-uint32_t Get32(const QByteArray& bytes, qsizetype at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using zktest::Get32;
+using zktest::WalkTextRecords;
 
 QByteArray Jpeg(int width, int height, int camera, int frame) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -29,26 +27,6 @@ QByteArray Jpeg(int width, int height, int camera, int frame) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
-}
-
-// The text records found by walking movi chunk by chunk, up to the first chunk that runs past
-// the end of the file.
-std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& file) {
-    std::vector<std::pair<uint32_t, QByteArray>> records;
-    const qsizetype movi = file.indexOf("movi");
-    qsizetype at = movi + 4;
-    while (at + 8 <= file.size()) {
-        const QByteArray id = file.mid(at, 4);
-        const uint32_t size = Get32(file, at + 4);
-        if (id == "idx1" || at + 8 + static_cast<qsizetype>(size) > file.size()) {
-            break;
-        }
-        if (id.endsWith("tx")) {
-            records.emplace_back(Get32(file, at + 8), file.mid(at + 12, size - 4));
-        }
-        at += 8 + size + (size % 2);
-    }
-    return records;
 }
 
 class AviWriterTest : public testing::Test {

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
+
 namespace zktest {
 
 // Folder of the built programs (and of the files beside them).
@@ -27,4 +32,16 @@ RunResult Run(const QString& program, const QStringList& args, int timeoutMs = 6
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
+// Little-endian 32-bit value at a byte offset.
+uint32_t Get32(const QByteArray& bytes, qsizetype at);
+
+// The text records (stamp, bytes) of a recording, found by walking movi chunk by chunk up to
+// the first chunk that runs past the end of the file.
+std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& file);
+
 }  // namespace zktest
+
+// Readable test failures for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
