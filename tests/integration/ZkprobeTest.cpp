@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -63,6 +64,54 @@ TEST(Zkprobe, StringLookup) {
 
     run = zktest::Run(zktest::Program("zkprobe"), {"string"});
     EXPECT_EQ(run.exitCode, 2);
+}
+
+// A demo card listed and backed up from the command line, as a user's script would.
+TEST(Zkprobe, CatalogueAndExportOfACard) {
+    QTemporaryDir dir;
+    const QString card = dir.filePath("card");
+    const QString image = dir.filePath("card.img");
+    const auto made = zktest::Run(zktest::Program("zkrecord"),
+                                  {"card", card, "--kvfs-image", image, "--size-mb", "256",
+                                   "--count", "3", "--fat", "--seconds", "1", "--size", "64x48",
+                                   "--fps", "5", "--audio", "none"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+    const auto listed = zktest::Run(zktest::Program("zkprobe"), {"catalogue", "--kvfs", image});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.constData();
+    const QJsonArray rows =
+        QJsonDocument::fromJson(listed.out.trimmed().split('\n').last()).array();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject()["name"].toString(), "NORMAL_20260512_083000.avi");
+    EXPECT_EQ(rows[0].toObject()["date"].toString(), "2026-05-12");
+    EXPECT_EQ(rows[1].toObject()["folder"].toInt(), 1);
+    EXPECT_GE(rows[2].toObject()["fd"].toInt(), 1);
+
+    const auto events = zktest::Run(zktest::Program("zkprobe"),
+                                    {"catalogue", "--kvfs", image, "--kind", "1"});
+    EXPECT_EQ(QJsonDocument::fromJson(events.out.trimmed().split('\n').last()).array().size(), 1);
+
+    const auto folder = zktest::Run(zktest::Program("zkprobe"),
+                                    {"catalogue", "--folder", card, "--descend"});
+    ASSERT_EQ(folder.exitCode, 0) << folder.err.constData();
+    const QJsonArray files =
+        QJsonDocument::fromJson(folder.out.trimmed().split('\n').last()).array();
+    EXPECT_EQ(files.size(), 3);  // the file in progress is not listed
+    EXPECT_EQ(files[0].toObject()["fd"].toInt(), -1);
+
+    const QString out = dir.filePath("backup");
+    const auto saved = zktest::Run(zktest::Program("zkprobe"),
+                                   {"export", "--kvfs", image, "--to", out, "--all"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
+    const QJsonObject result = LastLineAsJson(saved.out);
+    EXPECT_EQ(result["result"].toInt(), 0);
+    ASSERT_EQ(result["files"].toArray().size(), 3);
+    for (const QJsonValue& f : result["files"].toArray()) {
+        const QString name = QFileInfo(f.toString()).fileName();
+        const QString kind = name.section('_', 0, 0);
+        EXPECT_EQ(zktest::ReadFile(f.toString()), zktest::ReadFile(card + "/" + kind + "/" + name))
+            << name.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // zkprobe: inspects what the viewer reads, without a window.
+#include "ProbeCatalogue.h"
 #include "ProbeConfig.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,9 @@ namespace {
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: zkprobe config [--config FILE]\n"
-                 "       zkprobe string ID [--config FILE]\n");
+                 "       zkprobe string ID [--config FILE]\n"
+                 "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
+                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n");
 }
 
 }  // namespace
@@ -36,6 +39,12 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() == 2 && args[0] == QLatin1String("string")) {
         return RunStringCommand(args[1], configPath);
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("catalogue")) {
+        return RunCatalogueCommand(args.mid(1), configPath);
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("export")) {
+        return RunExportCommand(args.mid(1), configPath);
     }
     PrintUsage();
     return 2;

@@ -1,0 +1,425 @@
+// The recording catalogue and export, on real folders and real card images.
+#include "core/log/DebugLog.h"
+#include "library/QELFileManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+using zk::CQELFileManager;
+
+class RowList : public zk::IQELListControl {
+public:
+    void SetRedraw(bool redraw) override { redrawOff += redraw ? 0 : 1; }
+    void DeleteAllItems() override { rows.clear(); }
+    int InsertItem(int row, const QString& text) override {
+        rows.insert(rows.begin() + row, QStringList{text, {}, {}});
+        return row;
+    }
+    void SetItemText(int row, int column, const QString& text) override {
+        rows[static_cast<size_t>(row)][column] = text;
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (const QStringList& r : rows) {
+            names << r[0];
+        }
+        return names;
+    }
+    std::vector<QStringList> rows;
+    int redrawOff = 0;
+};
+
+class AnsweringShell : public zk::IQELShell {
+public:
+    std::optional<QString> BrowseForFolder(const QString& title) override {
+        lastTitle = title;
+        return folder;
+    }
+    std::optional<QString> SaveFileName(const QString& suggested, const QString& filter) override {
+        lastSuggested = suggested;
+        lastFilter = filter;
+        return saveAs;
+    }
+    std::optional<QString> folder;
+    std::optional<QString> saveAs;
+    QString lastTitle, lastSuggested, lastFilter;
+};
+
+// Receives the export's progress events.
+class Owner : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == zk::WM_PROGRESS_POS) {
+            progress.push_back(static_cast<zk::CProgressPosEvent*>(e)->wParam());
+            return true;
+        }
+        return QObject::event(e);
+    }
+    std::vector<int> progress;
+};
+
+zktest::RunResult Kvfs(const QStringList& args) {
+    return zktest::Run(zktest::Program("kvfs"), args);
+}
+
+QByteArray Sha(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+class CatalogueTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_manager.SetOwner(&m_owner);
+        m_manager.SetShell(&m_shell);
+        for (const char* f : {"NORMAL", "EVENT", "PARKING"}) {
+            m_manager.AddFolder(QString::fromLatin1(f));
+        }
+        m_manager.AddExtension(QStringLiteral("AVI"));
+        qunsetenv("ZK_SIMULATED_DRIVES");
+    }
+
+    QString Touch(const QString& relative, qint64 size = 100) {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(size);
+        return path;
+    }
+
+    bool OpenFolder(const QString& folder) {
+        m_shell.folder = folder;
+        const int count = m_manager.ScanDrives();
+        return m_manager.OpenSource(count - 1);
+    }
+
+    // A formatted card image (8 MB FAT, the rest private) with files put in with given times.
+    QString Image(const std::vector<std::tuple<QString, QString, QByteArray, int64_t>>& files) {
+        const QString image = m_dir.filePath("card.img");
+        EXPECT_EQ(Kvfs({"mkimage", image, "256"}).exitCode, 0);
+        EXPECT_EQ(Kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
+        int n = 0;
+        for (const auto& [folder, name, bytes, time] : files) {
+            const QString file = m_dir.filePath(QStringLiteral("put%1").arg(n++));
+            zktest::WriteFile(file, bytes);
+            const auto put = Kvfs({"put", image, folder, file, "--name", name, "--time",
+                                   QString::number(time)});
+            EXPECT_EQ(put.exitCode, 0) << put.err.constData();
+        }
+        return image;
+    }
+
+    // Opens the image as a card in a reader whose FAT side is mounted at mount.
+    bool OpenImage(const QString& image, const QString& mount = {}) {
+        const QString root = mount.isEmpty() ? m_dir.path() : mount;
+        qputenv("ZK_SIMULATED_DRIVES", (root + '|' + image).toUtf8());
+        const int count = m_manager.ScanDrives();
+        for (int i = 0; i < count; ++i) {
+            if (m_manager.GetDrive(i)->sourceKind == zk::SOURCE_KVFS) {
+                return m_manager.OpenSource(i);
+            }
+        }
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    CQELFileManager m_manager;
+    AnsweringShell m_shell;
+    Owner m_owner;
+    RowList m_list;
+};
+
+TEST_F(CatalogueTest, DriveListFromSimulatedDrives) {
+    const QString image = Image({});
+    const QString plain = m_dir.filePath("plain.img");
+    zktest::WriteFile(plain, QByteArray(1 << 20, '\0'));
+    QDir().mkpath(m_dir.filePath("a"));
+    QDir().mkpath(m_dir.filePath("b"));
+    QDir().mkpath(m_dir.filePath("c"));
+    qputenv("ZK_SIMULATED_DRIVES", (m_dir.filePath("a") + "|" + image + ";" + m_dir.filePath("b/") +
+                                    "|" + plain + ";" + m_dir.filePath("c") + "|;" +
+                                    m_dir.filePath("missing") + "|")
+                                       .toUtf8());
+    m_manager.SetBrowseLabel(QStringLiteral("내 컴퓨터에서 찾기"));
+    testing::internal::CaptureStdout();
+    const int count = m_manager.ScanDrives();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(m_manager.GetDrive(0)->label, m_dir.filePath("a") + " (KVFS)");
+    EXPECT_EQ(m_manager.GetDrive(0)->sourceKind, zk::SOURCE_KVFS);
+    EXPECT_EQ(m_manager.GetDrive(1)->label, m_dir.filePath("b"));
+    EXPECT_EQ(m_manager.GetDrive(1)->sourceKind, zk::SOURCE_REMOVABLE);
+    EXPECT_EQ(m_manager.GetDrive(2)->sourceKind, zk::SOURCE_REMOVABLE);
+    EXPECT_EQ(m_manager.GetDrive(3)->label, QStringLiteral("내 컴퓨터에서 찾기"));
+    EXPECT_EQ(m_manager.GetDrive(3)->sourceKind, zk::SOURCE_FOLDER);
+    EXPECT_EQ(m_manager.GetDrive(4), nullptr);
+    EXPECT_EQ(m_manager.GetDrive(-1), nullptr);
+    EXPECT_NE(out.find("check KvFS partition [1]"), std::string::npos) << out;
+    EXPECT_NE(out.find("check KvFS partition [0]"), std::string::npos) << out;
+
+    // Without any removable drive only the folder-browse choice is offered.
+    qunsetenv("ZK_SIMULATED_DRIVES");
+    ASSERT_GE(m_manager.ScanDrives(), 1);
+    EXPECT_EQ(m_manager.GetDrive(m_manager.ScanDrives() - 1)->sourceKind, zk::SOURCE_FOLDER);
+}
+
+TEST_F(CatalogueTest, FolderScanFiltersByExtensionAndDescends) {
+    Touch("card/CLIP.AVI");
+    Touch("card/clip2.avi");
+    Touch("card/notes.txt");
+    Touch("card/avi");  // no dot: the whole name is the extension
+    Touch("card/NORMAL/NORMAL_20120304_101500.avi");
+    Touch("card/NORMAL/DrvWA_20120304_102500.avi");
+    const QString card = m_dir.filePath("card");
+
+    EXPECT_TRUE(OpenFolder(card));
+    EXPECT_EQ(m_shell.lastTitle, QStringLiteral("Select Folder"));
+    m_manager.FillListAll(m_list);
+    QStringList names = m_list.Names();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"CLIP.AVI", "avi", "clip2.avi"}));
+    EXPECT_EQ(m_manager.GetRoot(0)->name, card + '/');
+    EXPECT_EQ(m_manager.GetRoot(0)->count, 3);
+
+    m_manager.SetDescendInFolders(true);
+    EXPECT_TRUE(OpenFolder(card));
+    EXPECT_EQ(m_manager.FillListAll(m_list), 4);  // the DrvWA file is found but never listed
+    EXPECT_EQ(m_manager.recordings().size(), 5u);
+    EXPECT_TRUE(m_list.Names().contains("NORMAL_20120304_101500.avi"));
+    EXPECT_EQ(m_manager.GetRoot(0)->count, 4);  // three files and one subfolder
+    const zk::RecordingEntry* r = m_manager.GetListedRecording(
+        static_cast<int>(m_list.Names().indexOf("NORMAL_20120304_101500.avi")));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->path, card + "/NORMAL/NORMAL_20120304_101500.avi");
+    EXPECT_EQ(r->m_fdKvFS, -1);
+    EXPECT_EQ(r->folderPosition, 0);
+
+    // Only subfolders: fails without descending; with it, empty subfolders open an empty list.
+    QDir().mkpath(m_dir.filePath("empty/sub"));
+    m_manager.SetDescendInFolders(false);
+    EXPECT_FALSE(OpenFolder(m_dir.filePath("empty")));
+    m_manager.SetDescendInFolders(true);
+    EXPECT_TRUE(OpenFolder(m_dir.filePath("empty")));
+    EXPECT_EQ(m_manager.FillListAll(m_list), 0);
+    EXPECT_EQ(m_manager.GetListedRecording(0), nullptr);
+
+    // Cancelling the browser leaves the catalogue as it was.
+    ASSERT_TRUE(OpenFolder(card));
+    const size_t before = m_manager.recordings().size();
+    m_shell.folder.reset();
+    EXPECT_FALSE(m_manager.OpenSource(m_manager.ScanDrives() - 1));
+    EXPECT_EQ(m_manager.recordings().size(), before);
+    EXPECT_EQ(m_manager.sourceKind(), zk::SOURCE_FOLDER);
+}
+
+TEST_F(CatalogueTest, DateAndSizeColumns) {
+    Touch("d/AAAA_20120304_101500.avi", 999 * 1024);
+    Touch("d/B_2013.avi", 1000 * 1024 + 1023);
+    Touch("d/nounderscore.avi", 12345LL * 1024);
+    ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
+    m_manager.FillListAll(m_list);
+    std::map<QString, QStringList> byName;
+    for (const QStringList& r : m_list.rows) {
+        byName[r[0]] = r;
+    }
+    EXPECT_EQ(byName["AAAA_20120304_101500.avi"][1], "2012-03-04");
+    EXPECT_EQ(byName["AAAA_20120304_101500.avi"][2], "0,999");
+    EXPECT_EQ(byName["B_2013.avi"][1], "2013-.a-vi");
+    EXPECT_EQ(byName["B_2013.avi"][2], "1,000");
+    EXPECT_EQ(byName["nounderscore.avi"][1], "noun-de-rs");
+    EXPECT_EQ(byName["nounderscore.avi"][2], "12,345");
+    EXPECT_EQ(m_list.redrawOff, 1);
+    EXPECT_EQ(m_manager.GetListedRecording(-1), nullptr);
+    EXPECT_EQ(m_manager.GetListedRecording(3), nullptr);
+}
+
+TEST_F(CatalogueTest, PrivatePartitionOrderingAndFolders) {
+    const QByteArray small(3000, 'x');
+    const QByteArray larger(5000, 'y');
+    const QString image = Image({
+        {"NORMAL", "B.avi", small, 1000},
+        {"NORMAL", "a.avi", small, 1000},
+        {"EVENT", "A.avi", larger, 1000},
+        {"PARKING", "A.avi", small, 1000},
+        {"NORMAL", "EPOCH.avi", small, 0},
+        {"EVENT", "DrvWA_20120304_101500.avi", small, 500},
+        {"PARKING", "LATE_20120304_101500.avi", small, 2000},
+    });
+    m_manager.AddFolder(QStringLiteral("MANUAL"));  // not on the card: no recordings, a root
+    ASSERT_TRUE(OpenImage(image));
+    EXPECT_EQ(m_manager.sourceKind(), zk::SOURCE_KVFS);
+    ASSERT_NE(m_manager.device(), nullptr);
+
+    std::vector<std::tuple<QString, int, int64_t>> order;
+    for (const zk::RecordingEntry& r : m_manager.recordings()) {
+        order.emplace_back(r.name, r.folderPosition, r.size);
+    }
+    const std::vector<std::tuple<QString, int, int64_t>> expected{
+        {"EPOCH.avi", 0, 2},   {"DrvWA_20120304_101500.avi", 1, 2},
+        {"A.avi", 2, 2},       {"A.avi", 1, 4},  // same time and name: smaller first
+        {"B.avi", 0, 2},       {"a.avi", 0, 2},  // code units: "B" before "a"
+        {"LATE_20120304_101500.avi", 2, 2}};
+    EXPECT_EQ(order, expected);
+
+    const zk::RecordingEntry& epoch = m_manager.recordings().front();
+    EXPECT_EQ(epoch.created, 116444736000000000LL);
+    EXPECT_EQ(epoch.CreatedLocal().toUTC(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(epoch.path, "EPOCH.avi");
+    EXPECT_GE(epoch.m_fdKvFS, 1);
+
+    ASSERT_NE(m_manager.GetRoot(3), nullptr);
+    EXPECT_EQ(m_manager.GetRoot(3)->name, "MANUAL");
+    EXPECT_EQ(m_manager.GetRoot(3)->count, 0);
+    EXPECT_EQ(m_manager.GetRoot(1)->count, 2);
+
+    EXPECT_EQ(m_manager.FillList(1, m_list), 1);  // the DrvWA file is hidden
+    EXPECT_EQ(m_list.Names(), QStringList({"A.avi"}));
+    EXPECT_EQ(m_manager.GetListedRecording(0)->size, 4);
+    EXPECT_EQ(m_manager.FillList(2, m_list), 2);
+    EXPECT_EQ(m_manager.FillListAll(m_list), 6);
+
+    // Reset empties everything but keeps the device for playback and export.
+    m_manager.Reset();
+    EXPECT_EQ(m_manager.GetListedRecording(0), nullptr);
+    EXPECT_EQ(m_manager.GetDrive(0), nullptr);
+    EXPECT_NE(m_manager.device(), nullptr);
+    EXPECT_EQ(m_manager.FillListAll(m_list), 0);
+}
+
+TEST_F(CatalogueTest, ExportAllIsByteIdenticalAndSelectedNeverOverwrites) {
+    QByteArray first(700000, '\0');
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<char>(i * 7 + i / 1000);
+    }
+    const QByteArray second = QByteArray("RIFF") + QByteArray(300001, 'z');
+    const QString image = Image({{"NORMAL", "NORMAL_20120304_101500.mp4", first, 1000},
+                                 {"EVENT", "EVENT_20120304_101600.avi", second, 2000}});
+    ASSERT_TRUE(OpenImage(image));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 2);
+
+    zk::OpenDebugLogAt(m_dir.filePath("DebugMsg.log"));
+    const QString out = m_dir.filePath("out/saved");
+    m_manager.SetSaveFolder(out);
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
+    EXPECT_EQ(m_owner.progress, std::vector<int>({1, 2}));
+    EXPECT_EQ(Sha(zktest::ReadFile(out + "/NORMAL_20120304_101500.avi")), Sha(first));
+    EXPECT_EQ(Sha(zktest::ReadFile(out + "/EVENT_20120304_101600.avi")), Sha(second));
+    const QByteArray raw = zktest::ReadFile(m_dir.filePath("DebugMsg.log"));  // UTF-16LE
+    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
+                                           raw.size() / 2);
+    EXPECT_TRUE(log.contains("[CQELFileManager::copy2DesktopAll, ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("] save path [" + out + "/]")) << log.toStdString();
+
+    // Saving all again replaces; saving the selected one twice counts up.
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files),
+              QStringList({"EVENT_20120304_101600.avi", "NORMAL_20120304_101500(1).avi",
+                           "NORMAL_20120304_101500(2).avi", "NORMAL_20120304_101500.avi"}));
+    EXPECT_EQ(Sha(zktest::ReadFile(out + "/NORMAL_20120304_101500(2).avi")), Sha(first));
+    EXPECT_EQ(m_manager.CopySelected(-1), zk::COPY_FAILED);
+    EXPECT_EQ(m_manager.copy2DesktopAll(0), zk::COPY_DONE);
+}
+
+TEST_F(CatalogueTest, FailedExportsLeaveNoPartialFile) {
+    const QByteArray big(2 * 1024 * 1024, 'q');
+    const QString image = Image({{"NORMAL", "BIG_20120304_101500.avi", big, 1000}});
+    ASSERT_TRUE(OpenImage(image));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 1);
+    const QString out = m_dir.filePath("full");
+    QDir().mkpath(out);
+    m_manager.SetSaveFolder(out);
+
+    // A disk that fills up half way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 512 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int full = m_manager.CopySelected(0);
+    const int fullAll = m_manager.copy2DesktopAll(1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(full, zk::COPY_FAILED);
+    EXPECT_EQ(fullAll, zk::COPY_FAILED);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A slot that cannot be read to its end: the card image ends inside the recording.
+    const QByteArray bytes = zktest::ReadFile(image);
+    const qsizetype at = bytes.indexOf(QByteArray(4096, 'q'));
+    ASSERT_GT(at, 0);
+    QFile(image).resize(at + 100000);
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_FAILED);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CatalogueTest, OrdinaryFilesGoThroughTheSaveDialog) {
+    const QString source = Touch("d/NORMAL_20120304_101500.avi", 5000);
+    ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 1);
+    m_manager.SetSaveFolder(m_dir.filePath("save"));
+
+    m_shell.saveAs.reset();
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_CANCELED);
+    EXPECT_EQ(m_shell.lastSuggested, m_dir.filePath("save/NORMAL_20120304_101500.avi"));
+    EXPECT_EQ(m_shell.lastFilter, "video(*.avi)|*.avi||");
+
+    m_shell.saveAs = source;  // the source itself
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_FAILED);
+    EXPECT_EQ(QFileInfo(source).size(), 5000);
+
+    m_shell.saveAs = m_dir.filePath("copy.avi");
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
+    EXPECT_EQ(zktest::ReadFile(m_dir.filePath("copy.avi")), zktest::ReadFile(source));
+
+    // Saving all passes recordings of ordinary drives over as done.
+    EXPECT_EQ(m_manager.copy2DesktopAll(1), zk::COPY_DONE);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("save/NORMAL_20120304_101500.avi")));
+}
+
+TEST(Export, UniquePathsAndSafeNames) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("CLIP.avi");
+    EXPECT_EQ(CQELFileManager::MakeUniquePath(clip), clip);
+    zktest::WriteFile(clip, "x");
+    EXPECT_EQ(CQELFileManager::MakeUniquePath(clip), dir.filePath("CLIP(1).avi"));
+    zktest::WriteFile(dir.filePath("CLIP(1).avi"), "x");
+    EXPECT_EQ(CQELFileManager::MakeUniquePath(clip), dir.filePath("CLIP(2).avi"));
+    // Two names match but the counted one is taken: the next free number, never an overwrite.
+    QFile::remove(clip);
+    zktest::WriteFile(dir.filePath("CLIP(2).avi"), "x");
+    EXPECT_EQ(CQELFileManager::MakeUniquePath(clip), dir.filePath("CLIP(3).avi"));
+
+    CQELFileManager::CreateFolderPath(dir.filePath("a/b/c"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("a/b/c")).isDir());
+
+    const struct {
+        const char* name;
+        const char* safe;
+    } names[] = {
+        {"NORMAL_20120304_101500.avi", "NORMAL_20120304_101500.avi"},
+        {"../../etc/evil.avi", ".._.._etc_evil.avi"},
+        {"..", "_.."},
+        {".", "_."},
+        {"", "_"},
+        {"a\\b\x01\x1f\x7f.avi", "a_b___.avi"},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(zk::SafeFileName(QString::fromUtf8(n.name)), QString::fromUtf8(n.safe)) << n.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "ProbeCatalogue.h"
+
+#include "core/config/ViewerConfig.h"
+#include "library/QELFileManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+
+#include <cstdio>
+
+using zk::CQELFileManager;
+
+namespace {
+
+// The list control: keeps the rows as the main window's list would show them.
+class RowList : public zk::IQELListControl {
+public:
+    void SetRedraw(bool) override {}
+    void DeleteAllItems() override { rows.clear(); }
+    int InsertItem(int row, const QString& text) override {
+        rows.insert(rows.begin() + row, QStringList{text, {}, {}});
+        return row;
+    }
+    void SetItemText(int row, int column, const QString& text) override {
+        rows[static_cast<size_t>(row)][column] = text;
+    }
+    std::vector<QStringList> rows;
+};
+
+// The folder browser answers with the folder given on the command line.
+class FixedShell : public zk::IQELShell {
+public:
+    explicit FixedShell(QString folder) : m_folder(std::move(folder)) {}
+    std::optional<QString> BrowseForFolder(const QString&) override { return m_folder; }
+    std::optional<QString> SaveFileName(const QString&, const QString&) override {
+        return std::nullopt;
+    }
+
+private:
+    QString m_folder;
+};
+
+bool TakeOption(QStringList& args, const QString& key, QString* value) {
+    const qsizetype at = args.indexOf(key);
+    if (at < 0) {
+        return false;
+    }
+    if (at + 1 >= args.size()) {
+        args.clear();
+        args << QStringLiteral("--missing-value");
+        return false;
+    }
+    *value = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
+}
+
+bool TakeFlag(QStringList& args, const QString& key) {
+    return args.removeAll(key) > 0;
+}
+
+// The set-up the main window gives the catalogue at start-up, from the configuration.
+void SetUp(CQELFileManager& manager, const QString& configPath) {
+    zk::CViewerConfig& config = *zk::CViewerConfig::GetInstance();
+    if (configPath.isEmpty()) {
+        config.Load(QStringLiteral("viewerconfig.cfg"));
+    } else {
+        config.LoadFile(configPath);
+    }
+    for (int i = 0; i < config.folderCount(); ++i) {
+        zk::FolderEntry entry;
+        config.GetFolderEntry(i, entry);
+        manager.AddFolder(entry.name);
+    }
+    for (int i = 0; i < config.extensionCount(); ++i) {
+        QString extension;
+        config.GetExtension(i, extension);
+        manager.AddExtension(extension);
+    }
+    QString text;
+    if (config.GetString("COMM_SEL_FOLDER", text)) {
+        manager.SetBrowseTitle(text);
+    }
+    if (config.GetString("SELDRV_COMBO_DESKTOP", text)) {
+        manager.SetBrowseLabel(text);
+    }
+    manager.SetDescendOnDrives(config.flags() & zk::CViewerConfig::FLAG_RECURSIVE_REMOVAL);
+    manager.SetDescendInFolders(config.flags() & zk::CViewerConfig::FLAG_RECURSIVE_DESKTOP);
+}
+
+// Opens the private partition of a disk as the drive dialog would: the disk stands for a card
+// whose FAT partition is mounted at the disk's folder.
+bool OpenKvfsDisk(CQELFileManager& manager, const QString& disk) {
+    const QString absolute = QFileInfo(disk).absoluteFilePath();
+    qputenv("ZK_SIMULATED_DRIVES",
+            (QFileInfo(absolute).absolutePath() + '|' + absolute).toUtf8());
+    const int count = manager.ScanDrives();
+    for (int i = 0; i < count; ++i) {
+        const zk::DriveEntry* d = manager.GetDrive(i);
+        if (d->sourceKind == zk::SOURCE_KVFS && QString::fromUtf8(d->diskPath) == absolute) {
+            return manager.OpenSource(i);
+        }
+    }
+    std::fprintf(stderr, "zkprobe: %s: no private partition\n", qPrintable(disk));
+    return false;
+}
+
+int Fill(CQELFileManager& manager, RowList& list, const QString& kind) {
+    if (kind.isEmpty()) {
+        return manager.FillListAll(list);
+    }
+    return manager.FillList(kind.toInt(), list);
+}
+
+QJsonArray Rows(const CQELFileManager& manager, const RowList& list) {
+    QJsonArray rows;
+    for (size_t i = 0; i < list.rows.size(); ++i) {
+        const zk::RecordingEntry* r = manager.GetListedRecording(static_cast<int>(i));
+        rows.append(QJsonObject{{QStringLiteral("name"), list.rows[i][0]},
+                                {QStringLiteral("date"), list.rows[i][1]},
+                                {QStringLiteral("size"), list.rows[i][2]},
+                                {QStringLiteral("folder"), r->folderPosition},
+                                {QStringLiteral("fd"), r->m_fdKvFS}});
+    }
+    return rows;
+}
+
+void PrintJson(const QJsonValue& value) {
+    const QByteArray text = value.isArray()
+                                ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    std::printf("%s\n", text.constData());
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind 0|1|2])\n"
+                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n");
+    return 2;
+}
+
+}  // namespace
+
+int RunCatalogueCommand(QStringList args, const QString& configPath) {
+    QString folder;
+    QString disk;
+    QString kind;
+    const bool byFolder = TakeOption(args, QStringLiteral("--folder"), &folder);
+    const bool byDisk = TakeOption(args, QStringLiteral("--kvfs"), &disk);
+    TakeOption(args, QStringLiteral("--kind"), &kind);
+    const bool descend = TakeFlag(args, QStringLiteral("--descend"));
+    if (!args.isEmpty() || byFolder == byDisk) {
+        return Usage();
+    }
+    CQELFileManager manager;
+    SetUp(manager, configPath);
+    QObject owner;
+    FixedShell shell(QFileInfo(folder).absoluteFilePath());
+    manager.SetOwner(&owner);
+    manager.SetShell(&shell);
+    bool opened = false;
+    if (byFolder) {
+        manager.SetDescendInFolders(descend);
+        opened = manager.OpenSource(manager.ScanDrives() - 1);  // the folder-browse choice
+    } else {
+        opened = OpenKvfsDisk(manager, disk);
+    }
+    RowList list;
+    if (opened) {
+        Fill(manager, list, kind);
+    }
+    PrintJson(Rows(manager, list));
+    zk::CViewerConfig::DestroyInstance();
+    return opened ? 0 : 1;
+}
+
+int RunExportCommand(QStringList args, const QString& configPath) {
+    QString disk;
+    QString to;
+    QString kind;
+    QString row;
+    const bool byDisk = TakeOption(args, QStringLiteral("--kvfs"), &disk);
+    const bool hasTarget = TakeOption(args, QStringLiteral("--to"), &to);
+    TakeOption(args, QStringLiteral("--kind"), &kind);
+    const bool one = TakeOption(args, QStringLiteral("--row"), &row);
+    const bool all = TakeFlag(args, QStringLiteral("--all"));
+    if (!args.isEmpty() || !byDisk || !hasTarget || one == all) {
+        return Usage();
+    }
+    CQELFileManager manager;
+    SetUp(manager, configPath);
+    QObject owner;
+    manager.SetOwner(&owner);
+    int result = zk::COPY_FAILED;
+    if (OpenKvfsDisk(manager, disk)) {
+        RowList list;
+        const int rows = Fill(manager, list, kind);
+        manager.SetSaveFolder(QFileInfo(to).absoluteFilePath());
+        if (all) {
+            result = manager.copy2DesktopAll(rows);
+        } else {
+            QDir().mkpath(to);
+            result = manager.CopySelected(row.toInt());
+        }
+    }
+    QJsonArray files;
+    for (const QString& f : manager.TakeWrittenFiles()) {
+        files.append(f);
+    }
+    PrintJson(QJsonObject{{QStringLiteral("result"), result}, {QStringLiteral("files"), files}});
+    zk::CViewerConfig::DestroyInstance();
+    return result == zk::COPY_DONE ? 0 : 1;
+}
