@@ -1,6 +1,7 @@
 // zkprobe: inspects what the viewer reads, without a window.
 #include "ProbeCatalogue.h"
 #include "ProbeConfig.h"
+#include "ProbePlayback.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,7 +15,9 @@ void PrintUsage() {
                  "usage: zkprobe config [--config FILE]\n"
                  "       zkprobe string ID [--config FILE]\n"
                  "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
-                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n");
+                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n"
+                 "       zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
+                 "       zkprobe play FILE [--seconds S] [--rate R] [--seek MS] [--capture DIR]\n");
 }
 
 }  // namespace
@@ -45,6 +48,12 @@ int main(int argc, char* argv[]) {
     }
     if (!args.isEmpty() && args[0] == QLatin1String("export")) {
         return RunExportCommand(args.mid(1), configPath);
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("recording")) {
+        return RunRecordingCommand(args.mid(1));
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("play")) {
+        return RunPlayCommand(args.mid(1));
     }
     PrintUsage();
     return 2;

@@ -1,0 +1,142 @@
+#include "drivingdata/QELTextData.h"
+
+#include "playback/QELPlaybackGraph.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zk {
+
+namespace {
+
+constexpr size_t kRecordSize = 1024;
+
+// atoi on the two characters at p, as the recorder's own parser reads them.
+int Pair(const char* p) {
+    const char two[3] = {p[0], p[1], '\0'};
+    return std::atoi(two);
+}
+
+int Word(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+
+}  // namespace
+
+bool CQELGPSData::Parse(const char* text, uint32_t stampMs) {
+    stamp = stampMs;
+    // Zero padding past the text, so pairs read near its end stay inside the copy.
+    char copy[kRecordSize + 8] = {};
+    std::strncpy(copy, text, kRecordSize - 1);
+
+    const char* token = copy;
+    while (*token == ',') {
+        ++token;  // the first token starts after any leading commas
+    }
+    for (int index = 1; index <= 9; ++index) {
+        const char* comma = std::strchr(token, ',');
+        if (!comma) {
+            return false;
+        }
+        token = comma + 1;
+        switch (index) {
+        case 1:
+            hour = Pair(token) + 9;
+            minute = Pair(token + 2);
+            second = Pair(token + 4);
+            break;
+        case 2:
+            valid = token[0] == 'A' ? 1 : 0;
+            break;
+        case 3:
+            latitude = std::atof(token);
+            break;
+        case 4:
+            if (token[0] != 'N') {
+                latitude = -latitude;
+            }
+            break;
+        case 5:
+            longitude = std::atof(token);
+            break;
+        case 6:
+            if (token[0] != 'E') {
+                longitude = -longitude;
+            }
+            break;
+        case 7:
+            speed = static_cast<float>(std::atof(token) * 1.852);
+            break;
+        case 8:
+            course = static_cast<float>(std::atof(token));
+            break;
+        case 9:
+            day = Pair(token);
+            month = Pair(token + 2);
+            year = Pair(token + 4);
+            break;
+        }
+    }
+    return true;
+}
+
+void CQELTextData::ParseRecord(const uint8_t* buffer, uint32_t stamp) {
+    switch (buffer[0]) {
+    case 'M':
+        m_gsensor.push_back({buffer[1] - 128, buffer[2] - 128, buffer[3] - 128, 0, stamp});
+        break;
+    case 'S':
+        if (buffer[1] == 8) {
+            m_gsensor.push_back({(Word(buffer + 2) & 0xFF) - 128, (Word(buffer + 4) & 0xFF) - 128,
+                                 (Word(buffer + 6) & 0xFF) - 128, 1, stamp});
+        } else if (buffer[1] == 10) {
+            m_gsensor.push_back({512 - (Word(buffer + 2) & 0x3FF), 512 - (Word(buffer + 4) & 0x3FF),
+                                 512 - (Word(buffer + 6) & 0x3FF), 2, stamp});
+        } else {
+            // An unknown resolution: a zero sample on the 8-bit scale, stamped 0.
+            m_gsensor.push_back({0, 0, 0, 1, 0});
+        }
+        break;
+    case 'G': {
+        CQELGPSData fix;
+        fix.Parse(reinterpret_cast<const char*>(buffer), stamp);
+        m_gps.push_back(fix);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CQELTextData::Clear() {
+    m_gps.clear();
+    m_gsensor.clear();
+}
+
+const CQELGPSData* CQELTextData::FindFix(uint64_t positionMs) const {
+    for (const CQELGPSData& fix : m_gps) {
+        if (fix.stamp > positionMs) {
+            return &fix;
+        }
+    }
+    return nullptr;
+}
+
+void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data) {
+    data.Clear();
+    CStreamParseFilter* parse = graph ? graph->parseFilter() : nullptr;
+    if (!parse) {
+        return;
+    }
+    for (;;) {
+        uint8_t buffer[kRecordSize] = {};
+        uint32_t length = kRecordSize;
+        uint32_t stamp = 0;
+        if (parse->ReadTextRecord(buffer, &length, &stamp) != S_OK) {
+            break;
+        }
+        data.ParseRecord(buffer, stamp);
+    }
+}
+
+}  // namespace zk

@@ -1,0 +1,64 @@
+#include "playback/FrameCapture.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTimeZone>
+
+namespace zk {
+
+namespace {
+
+constexpr int64_t kUnixEpochAsFileTimeMs = 11644473600000LL;
+
+// atoi on a fixed-width part: digits until the first non-digit.
+int Number(const QString& text, qsizetype at, int width) {
+    int value = 0;
+    for (qsizetype i = at; i < at + width && i < text.size() && text[i].isDigit(); ++i) {
+        value = value * 10 + text[i].digitValue();
+    }
+    return value;
+}
+
+}  // namespace
+
+QString MakeNameFromFileTime(int64_t fileTime, int64_t offsetMs, bool local) {
+    const int64_t ms = fileTime / 10000 + offsetMs - kUnixEpochAsFileTimeMs;
+    QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    if (local) {
+        t = t.toLocalTime();
+    }
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QString::asprintf("%d%02d%02d_%02d%02d%02d", d.year(), d.month(), d.day(), h.hour(),
+                             h.minute(), h.second());
+}
+
+bool MakeNameFromFileName(const QString& path, int64_t offsetMs, QString* name) {
+    if (path.size() < 15) {
+        return false;
+    }
+    qsizetype k = 0;
+    if (!path[0].isDigit()) {
+        const qsizetype u = path.indexOf('_');
+        k = u < 0 ? 0 : u + 1;
+    }
+    const QDate date(Number(path, k, 4), Number(path, k + 4, 2), Number(path, k + 6, 2));
+    const QTime time(Number(path, k + 9, 2), Number(path, k + 11, 2), Number(path, k + 13, 2));
+    const QDateTime when(date, time, Qt::UTC);
+    // An impossible date (a name that is not the recorder's) still gives a name: the epoch.
+    const int64_t ms = when.isValid() ? when.toMSecsSinceEpoch() : 0;
+    *name = MakeNameFromFileTime((ms + kUnixEpochAsFileTimeMs) * 10000, offsetMs, false);
+    return true;
+}
+
+bool SaveImageByExtension(const QImage& image, const QString& path) {
+    const QByteArray extension = QFileInfo(path).suffix().toLower().toLatin1();
+    if (extension.isEmpty() || !QImageWriter::supportedImageFormats().contains(extension)) {
+        return false;
+    }
+    QImageWriter writer(path, extension);
+    return writer.write(image);
+}
+
+}  // namespace zk

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace zk {
+
+// "%d%02d%02d_%02d%02d%02d" of a file time (100 ns units since 1601, UTC) plus offsetMs,
+// in the PC's local time when local is set.
+QString MakeNameFromFileTime(int64_t fileTime, int64_t offsetMs, bool local);
+
+// The recorder's clock from a recording name (YYYYMMDD_HHMMSS after the first "_", or at the
+// start when the name starts with a digit) plus offsetMs. False for names shorter than 15.
+bool MakeNameFromFileName(const QString& path, int64_t offsetMs, QString* name);
+
+// Saves a picture with the image writer whose format matches the file's extension (any case);
+// false when none does or writing fails.
+bool SaveImageByExtension(const QImage& image, const QString& path);
+
+}  // namespace zk

@@ -1,0 +1,810 @@
+#include "playback/QELPlaybackGraph.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace zk {
+
+namespace {
+
+constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
+
+std::mutex& VolumeMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<GstElement*>& VolumeElements() {
+    static std::set<GstElement*> elements;
+    return elements;
+}
+uint32_t g_waveOutVolume = 0xFFFFFFFFu;
+
+double VolumeLevel(uint32_t volume) {
+    return ((volume & 0xFFFF) + (volume >> 16)) / 2.0 / 65535.0;
+}
+
+GstElement* Make(const char* factory, const char* name = nullptr) {
+    return gst_element_factory_make(factory, name);
+}
+
+// A bin of elements linked in a row, with ghost pads on its ends.
+GstElement* Row(const char* name, std::initializer_list<GstElement*> elements) {
+    GstElement* bin = gst_bin_new(name);
+    GstElement* previous = nullptr;
+    for (GstElement* e : elements) {
+        if (!e) {
+            gst_object_unref(gst_object_ref_sink(bin));
+            return nullptr;
+        }
+    }
+    for (GstElement* e : elements) {
+        gst_bin_add(GST_BIN(bin), e);
+        if (previous) {
+            gst_element_link(previous, e);
+        }
+        previous = e;
+    }
+    GstPad* sink = gst_element_get_static_pad(*elements.begin(), "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
+    gst_object_unref(sink);
+    if (GstPad* src = gst_element_get_static_pad(previous, "src")) {
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", src));
+        gst_object_unref(src);
+    }
+    return bin;
+}
+
+GstElement* CapsFilter(const char* caps) {
+    GstElement* filter = Make("capsfilter");
+    if (filter) {
+        GstCaps* c = gst_caps_from_string(caps);
+        g_object_set(filter, "caps", c, nullptr);
+        gst_caps_unref(c);
+    }
+    return filter;
+}
+
+bool PadIsFree(GstPad* pad) {
+    return !gst_pad_is_linked(pad);
+}
+
+std::vector<GstRef<GstPad>> Pads(GstElement* element, GstPadDirection direction) {
+    std::vector<GstRef<GstPad>> pads;
+    GST_OBJECT_LOCK(element);
+    for (GList* l = direction == GST_PAD_SRC ? element->srcpads : element->sinkpads; l; l = l->next) {
+        pads.emplace_back(GST_PAD(gst_object_ref(l->data)));
+    }
+    GST_OBJECT_UNLOCK(element);
+    return pads;
+}
+
+bool PadsCanMeet(GstPad* out, GstPad* in) {
+    GstCaps* a = gst_pad_query_caps(out, nullptr);
+    GstCaps* b = gst_pad_query_caps(in, nullptr);
+    const bool meet = a && b && gst_caps_can_intersect(a, b);
+    if (a) {
+        gst_caps_unref(a);
+    }
+    if (b) {
+        gst_caps_unref(b);
+    }
+    return meet;
+}
+
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer balance) {
+    GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(balance), "sink");
+    if (!gst_pad_is_linked(sink)) {
+        gst_pad_link(pad, sink);
+    }
+    gst_object_unref(sink);
+}
+
+}  // namespace
+
+void waveOutSetVolume(uint32_t volume) {
+    std::lock_guard lock(VolumeMutex());
+    g_waveOutVolume = volume;
+    for (GstElement* e : VolumeElements()) {
+        g_object_set(e, "volume", VolumeLevel(volume), nullptr);
+    }
+}
+
+uint32_t waveOutGetVolume() {
+    std::lock_guard lock(VolumeMutex());
+    return g_waveOutVolume;
+}
+
+HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
+    if (!m_balance) {
+        return E_POINTER;
+    }
+    if (parameter == 202) {
+        // Brightness from the slider, -50 to 50.
+        g_object_set(m_balance, "brightness", std::clamp(value / 100.0, -1.0, 1.0), nullptr);
+    }
+    return S_OK;
+}
+
+// One camera's renderer: hands pane-sized pictures to its window and keeps the last native
+// frame for capture. Callbacks run on the streaming thread.
+struct CQELPlaybackGraph::Renderer {
+    IQELVideoWindow* window = nullptr;
+    GstElement* scaleCaps = nullptr;  // owned by the bin
+    QMutex mutex;
+    GstSample* native = nullptr;
+    QSize size;
+
+    ~Renderer() {
+        if (native) {
+            gst_sample_unref(native);
+        }
+    }
+
+    static GstPadProbeReturn KeepNative(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<Renderer*>(data);
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        GstSample* sample = gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps, nullptr, nullptr);
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        QMutexLocker lock(&self->mutex);
+        if (self->native) {
+            gst_sample_unref(self->native);
+        }
+        self->native = sample;
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstFlowReturn NewSample(GstAppSink* sink, gpointer data) {
+        auto* self = static_cast<Renderer*>(data);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample) {
+            return GST_FLOW_EOS;
+        }
+        QImage frame;
+        if (!self->size.isEmpty()) {
+            GstVideoInfo info;
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+                gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                               GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32)
+                            .copy();
+                gst_buffer_unmap(buffer, &map);
+            }
+        }
+        gst_sample_unref(sample);
+        self->window->PresentFrame(frame);
+        return GST_FLOW_OK;
+    }
+};
+
+CQELPlaybackGraph::CQELPlaybackGraph(int channels, const std::array<IQELVideoWindow*, 4>& windows)
+    : m_channels(std::clamp(channels, 1, 4)), m_windows(windows) {
+    if (!gst_is_initialized()) {
+        gst_init(nullptr, nullptr);
+    }
+}
+
+CQELPlaybackGraph::~CQELPlaybackGraph() {
+    Teardown();
+}
+
+void CQELPlaybackGraph::Initialise(bool parseOption) {
+    m_ready = true;
+    m_state = NoFile;
+    m_rate = 1.0f;
+    m_parseOption = parseOption;
+}
+
+GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    auto* self = static_cast<CQELPlaybackGraph*>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        self->m_ended = true;
+        break;
+    case GST_MESSAGE_ERROR:
+        self->m_failed = true;
+        break;
+    default:
+        break;
+    }
+    // Nothing reads the bus: drop every message so none piles up.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+HRESULT CQELPlaybackGraph::AddElement(GstElement* element, GstRef<GstElement>& slot) {
+    if (!m_graph) {
+        if (element) {
+            gst_object_unref(gst_object_ref_sink(element));
+        }
+        return E_POINTER;
+    }
+    if (!element) {
+        return -1;
+    }
+    gst_object_ref_sink(element);
+    if (!gst_bin_add(GST_BIN(m_graph.get()), element)) {
+        gst_object_unref(element);
+        return E_FAIL;
+    }
+    slot.reset(element);
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_t fileNumber) {
+    if (m_built) {
+        Teardown();
+    }
+    if (path.isNull()) {
+        return 1;
+    }
+    m_parse.reset();
+    if (path.size() > 259) {
+        return 1;
+    }
+    m_path = path;
+    m_graph.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("graph"))));
+    if (!m_graph) {
+        return E_FAIL;
+    }
+    GstBus* bus = gst_element_get_bus(m_graph.get());
+    gst_bus_set_sync_handler(bus, OnBusMessage, this, nullptr);
+    gst_object_unref(bus);
+    m_ended = false;
+    m_failed = false;
+    m_appliedRate = 1.0f;
+
+    m_parse = std::make_unique<CStreamParseFilter>();
+    if (!gst_bin_add(GST_BIN(m_graph.get()), GST_ELEMENT(gst_object_ref(m_parse->element())))) {
+        return E_FAIL;
+    }
+    m_parse->SetOptionFlag(m_parseOption);
+    m_parse->SetPrivateSource(device, fileNumber);
+    if (m_parse->Load(path) != S_OK) {
+        return 1;
+    }
+    m_videoPinCount = 0;
+    for (GstPad* pin : m_parse->OutputPins()) {
+        gchar* name = gst_pad_get_name(pin);
+        m_videoPinCount += std::strstr(name, "Video") != nullptr;
+        g_free(name);
+    }
+    if (m_videoPinCount == 1) {
+        return BuildSingle();
+    }
+    if (m_videoPinCount >= 2) {
+        return BuildMulti(m_channels);
+    }
+    return S_OK;  // no picture: the graph holds only the parse element and never plays
+}
+
+int CQELPlaybackGraph::ClassifyAudio() const {
+    int score = 0;
+    for (GstPad* pin : m_parse->OutputPins()) {
+        gchar* name = gst_pad_get_name(pin);
+        if (std::strstr(name, "Audio")) {
+            score += 1 + (m_parse->audioIsPcm() ? 1000 : 0);
+        }
+        g_free(name);
+    }
+    return score;
+}
+
+HRESULT CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName) {
+    if (score <= 0) {
+        return S_OK;
+    }
+    if (score < 1000) {
+        const HRESULT hr = AddElement(
+            Row(decoderName, {CapsFilter("audio/mpeg"), Make("queue"), Make("aacparse"), Make("avdec_aac")}),
+            m_audioDecoder);
+        if (hr != S_OK) {
+            return hr;
+        }
+    }
+    const QByteArray sinkName = qgetenv("ZK_AUDIO_SINK").isEmpty() ? "autoaudiosink" : qgetenv("ZK_AUDIO_SINK");
+    GstElement* sink = Make(sinkName.constData());
+    if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync")) {
+        g_object_set(sink, "sync", TRUE, nullptr);
+    }
+    GstElement* volume = Make("volume", "volume");
+    if (AddElement(Row("DirectSound Audio Renderer",
+                       {Make("queue"), Make("audioconvert"), Make("audioresample"), Make("scaletempo"),
+                        Make("audioconvert"), volume, sink}),
+                   m_audioRenderer) != S_OK) {
+        return S_OK;  // no sound, the pictures still play
+    }
+    {
+        std::lock_guard lock(VolumeMutex());
+        g_object_set(volume, "volume", VolumeLevel(g_waveOutVolume), nullptr);
+        VolumeElements().insert(volume);
+    }
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
+                                          const char* converterName, const char* rendererName) {
+    // Decoder: whatever decoder the codec needs, then the brightness.
+    GstElement* balance = Make("videobalance", "balance");
+    GstElement* decodebin = Make("decodebin");
+    GstElement* decoder = nullptr;
+    if (balance && decodebin) {
+        decoder = gst_bin_new(decoderName);
+        // Every chain starts with a queue: the demuxer feeds all of them from one thread, and a
+        // chain that waits in preroll must not keep the others from their first picture.
+        GstElement* accept = CapsFilter("video/x-h264;image/jpeg");
+        GstElement* queue = Make("queue");
+        gst_bin_add_many(GST_BIN(decoder), accept, queue, decodebin, balance, nullptr);
+        gst_element_link_many(accept, queue, decodebin, nullptr);
+        g_signal_connect(decodebin, "pad-added", G_CALLBACK(OnDecodedPad), balance);
+        GstPad* sink = gst_element_get_static_pad(accept, "sink");
+        gst_element_add_pad(decoder, gst_ghost_pad_new("sink", sink));
+        gst_object_unref(sink);
+        GstPad* src = gst_element_get_static_pad(balance, "src");
+        gst_element_add_pad(decoder, gst_ghost_pad_new("src", src));
+        gst_object_unref(src);
+    } else {
+        for (GstElement* e : {balance, decodebin}) {
+            if (e) {
+                gst_object_unref(gst_object_ref_sink(e));
+            }
+        }
+    }
+    HRESULT hr = AddElement(decoder, m_decoder[camera]);
+    if (hr != S_OK) {
+        return hr;
+    }
+    hr = AddElement(Row(converterName, {Make("videoconvert")}), m_converter[camera]);
+    if (hr != S_OK) {
+        return hr;
+    }
+    // Renderer: pictures scaled to the pane inside the pipeline; the native frame is only
+    // kept (by reference) for capture.
+    auto renderer = std::make_unique<Renderer>();
+    renderer->window = m_windows[camera];
+    renderer->size = renderer->window ? renderer->window->PaneSize() : QSize();
+    GstElement* appsink = Make("appsink", "sink");
+    GstElement* bin = nullptr;
+    if (!renderer->size.isEmpty()) {
+        renderer->scaleCaps = CapsFilter("video/x-raw,format=BGRx");
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                            G_TYPE_INT, renderer->size.width(), "height", G_TYPE_INT,
+                                            renderer->size.height(), "pixel-aspect-ratio",
+                                            GST_TYPE_FRACTION, 1, 1, nullptr);
+        if (renderer->scaleCaps) {
+            g_object_set(renderer->scaleCaps, "caps", caps, nullptr);
+        }
+        gst_caps_unref(caps);
+        bin = Row(rendererName, {Make("videoscale"), Make("videoconvert"), renderer->scaleCaps, appsink});
+    } else {
+        bin = Row(rendererName, {appsink});
+    }
+    hr = AddElement(bin, m_renderer[camera]);
+    if (hr != S_OK) {
+        return hr;
+    }
+    g_object_set(appsink, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
+    if (renderer->window) {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = Renderer::NewSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, renderer.get(), nullptr);
+    } else {
+        g_object_set(appsink, "emit-signals", FALSE, nullptr);
+    }
+    GstPad* sink = gst_element_get_static_pad(bin, "sink");
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, Renderer::KeepNative, renderer.get(), nullptr);
+    gst_object_unref(sink);
+    m_renderers[camera] = std::move(renderer);
+    m_cachedDuration = 0;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::ConnectFilters(GstElement* upstream, GstElement* downstream) {
+    if (!upstream || !downstream) {
+        return E_POINTER;
+    }
+    int attempts = 0;
+    for (const auto& out : Pads(upstream, GST_PAD_SRC)) {
+        if (!PadIsFree(out.get())) {
+            continue;
+        }
+        for (const auto& in : Pads(downstream, GST_PAD_SINK)) {
+            if (!PadIsFree(in.get())) {
+                continue;
+            }
+            // A pair whose media types cannot meet is not a candidate: otherwise three camera
+            // pins in front of the sound pin would use up every attempt and leave a recording
+            // of three or four cameras without sound.
+            if (!PadsCanMeet(out.get(), in.get())) {
+                continue;
+            }
+            if (attempts == 3) {
+                return 0;
+            }
+            ++attempts;
+            if (gst_pad_link(out.get(), in.get()) == GST_PAD_LINK_OK) {
+                return 1;
+            }
+        }
+    }
+    return attempts == 0 ? E_FAIL : 0;
+}
+
+void CQELPlaybackGraph::PruneUnconnected() {
+    // A chain whose input could not be connected shows or plays nothing; unlike a renderer of
+    // the original framework, a sink left without input would hold the whole graph in preroll.
+    auto prune = [this](GstRef<GstElement>& slot) {
+        if (!slot) {
+            return false;
+        }
+        GstPad* sink = gst_element_get_static_pad(slot.get(), "sink");
+        const bool linked = sink && gst_pad_is_linked(sink);
+        if (sink) {
+            gst_object_unref(sink);
+        }
+        if (linked) {
+            return false;
+        }
+        gst_element_set_state(slot.get(), GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(m_graph.get()), slot.get());
+        slot.reset();
+        return true;
+    };
+    for (bool again = true; again;) {
+        again = false;
+        for (int i = 0; i < 4; ++i) {
+            again |= prune(m_decoder[i]);
+            again |= prune(m_converter[i]);
+            if (prune(m_renderer[i])) {
+                m_renderers[i].reset();
+                again = true;
+            }
+        }
+        again |= prune(m_audioDecoder);
+        if (m_audioRenderer) {
+            GstElement* volume = gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume");
+            if (prune(m_audioRenderer)) {
+                std::lock_guard lock(VolumeMutex());
+                VolumeElements().erase(volume);
+                again = true;
+            }
+            if (volume) {
+                gst_object_unref(volume);
+            }
+        }
+    }
+}
+
+HRESULT CQELPlaybackGraph::StopWhenReady() {
+    PruneUnconnected();
+    // Paused and prerolled, so the duration is known when the open returns.
+    if (gst_element_set_state(m_graph.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        return E_FAIL;
+    }
+    const GstStateChangeReturn ret =
+        gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
+    return ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL ? S_OK : E_FAIL;
+}
+
+HRESULT CQELPlaybackGraph::BuildSingle() {
+    const int score = ClassifyAudio();
+    HRESULT hr = MakeAudioChain(score, "COREAAC AUDIO");
+    if (hr != S_OK) {
+        return hr;
+    }
+    hr = MakeVideoChain(0, "FFDShow Decoder1", "Color Space Convertor 1", "Mixing Renderer9");
+    if (hr != S_OK) {
+        return hr;
+    }
+    if (m_audioRenderer) {
+        if (m_audioDecoder) {
+            ConnectFilters(m_parse->element(), m_audioDecoder.get());
+            ConnectFilters(m_audioDecoder.get(), m_audioRenderer.get());
+        } else {
+            ConnectFilters(m_parse->element(), m_audioRenderer.get());
+        }
+    }
+    ConnectFilters(m_parse->element(), m_decoder[0].get());
+    ConnectFilters(m_decoder[0].get(), m_converter[0].get());
+    ConnectFilters(m_converter[0].get(), m_renderer[0].get());
+    hr = StopWhenReady();
+    if (hr != S_OK) {
+        return hr;
+    }
+    m_state = Stopped;
+    m_built = true;
+    int64_t duration = 0;
+    GetDuration(&duration);
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::BuildMulti(int channels) {
+    const int score = ClassifyAudio();
+    HRESULT hr = MakeAudioChain(score, "CoreAAC Decoder");
+    if (hr != S_OK) {
+        return hr;
+    }
+    if (m_audioRenderer) {
+        if (m_audioDecoder) {
+            ConnectFilters(m_parse->element(), m_audioDecoder.get());
+            ConnectFilters(m_audioDecoder.get(), m_audioRenderer.get());
+        } else {
+            ConnectFilters(m_parse->element(), m_audioRenderer.get());
+        }
+    }
+    for (int i = 0; i < 4 && i < channels && i < m_videoPinCount; ++i) {
+        const QByteArray decoder = "FFDShow Decoder" + QByteArray::number(i + 1);
+        const QByteArray converter = "Color Space Convertor " + QByteArray::number(i + 1);
+        const QByteArray renderer = "Mixing Renderer9-" + QByteArray::number(i + 1);
+        hr = MakeVideoChain(i, decoder.constData(), converter.constData(), renderer.constData());
+        if (hr != S_OK) {
+            return hr;
+        }
+        ConnectFilters(m_parse->element(), m_decoder[i].get());
+        ConnectFilters(m_decoder[i].get(), m_converter[i].get());
+        ConnectFilters(m_converter[i].get(), m_renderer[i].get());
+    }
+    hr = StopWhenReady();
+    if (hr != S_OK) {
+        return hr;
+    }
+    m_state = Stopped;
+    int64_t duration = 0;
+    GetDuration(&duration);
+    m_built = true;
+    return S_OK;
+}
+
+bool CQELPlaybackGraph::Seek(int64_t positionNs, double rate) {
+    return gst_element_seek(m_graph.get(), rate, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            GST_SEEK_TYPE_SET, std::max<int64_t>(positionNs, 0), GST_SEEK_TYPE_NONE,
+                            GST_CLOCK_TIME_NONE);
+}
+
+HRESULT CQELPlaybackGraph::Play() {
+    if (!m_ready) {
+        return -1;
+    }
+    if (m_state != Paused && m_state != Stopped) {
+        return VFW_E_WRONG_STATE;
+    }
+    int64_t position = 0;
+    int64_t duration = 0;
+    GetPosition(&position);
+    GetDuration(&duration);
+    const bool atEnd = m_ended || (duration > 0 && position == duration);
+    if (m_rate != 1.0f) {
+        m_rate = std::clamp(m_rate, 0.5f, 2.0f);
+    }
+    // A flushing seek restarts at 0 from the end and applies a new rate.
+    if (atEnd || m_rate != m_appliedRate) {
+        if (!Seek(atEnd ? 0 : position * 100, m_rate)) {
+            return E_FAIL;
+        }
+        m_appliedRate = m_rate;
+        gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
+    }
+    m_ended = false;
+    if (gst_element_set_state(m_graph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        return E_FAIL;
+    }
+    m_state = Running;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::Pause() {
+    if (!m_ready) {
+        return -1;
+    }
+    if (m_state != Running) {
+        return S_OK;
+    }
+    gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
+    m_state = Paused;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::Stop() {
+    if (!m_ready) {
+        return -1;
+    }
+    if (m_state != Running && m_state != Paused) {
+        return VFW_E_WRONG_STATE;
+    }
+    gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
+    m_state = Stopped;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::GetPosition(int64_t* position) {
+    if (!m_graph || !position) {
+        return E_POINTER;
+    }
+    if (m_ended && m_cachedDuration > 0) {
+        *position = m_cachedDuration;  // at the end of the stream
+        return S_OK;
+    }
+    gint64 ns = 0;
+    if (!gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns)) {
+        return E_FAIL;
+    }
+    *position = ns / 100;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::GetDuration(int64_t* duration) {
+    if (!m_graph || !duration) {
+        return E_POINTER;
+    }
+    if (m_cachedDuration != 0) {
+        *duration = m_cachedDuration;
+        return S_OK;
+    }
+    ++m_durationQueries;
+    gint64 ns = 0;
+    if (!gst_element_query_duration(m_graph.get(), GST_FORMAT_TIME, &ns) || ns <= 0) {
+        return E_FAIL;
+    }
+    m_cachedDuration = ns / 100;
+    *duration = m_cachedDuration;
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::SetPosition(int64_t position) {
+    if (!m_graph) {
+        return E_POINTER;
+    }
+    m_ended = false;
+    if (!Seek(position * 100, m_appliedRate)) {
+        return E_FAIL;
+    }
+    // Wait for the flush to settle, so the next position read is the new one.
+    gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
+    return S_OK;
+}
+
+HRESULT CQELPlaybackGraph::RepaintMainVideo() {
+    if (!m_renderers[0] || !m_windows[0]) {
+        return E_FAIL;
+    }
+    return S_OK;  // the pane paints its latest picture itself
+}
+
+HRESULT CQELPlaybackGraph::RepositionVideo() {
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 4 && i < m_channels && i < m_videoPinCount; ++i) {
+        Renderer* r = m_renderers[i].get();
+        if (!r || !r->window || !r->scaleCaps) {
+            continue;
+        }
+        const QSize size = r->window->PaneSize();
+        if (size.isEmpty() || size == r->size) {
+            continue;
+        }
+        r->size = size;
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                            G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                                            size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION,
+                                            1, 1, nullptr);
+        g_object_set(r->scaleCaps, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+    return hr;
+}
+
+bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {
+    if (camera < 0 || camera > 3 || !m_renderers[camera] || (camera >= 1 && camera >= m_channels)) {
+        return false;
+    }
+    Renderer* r = m_renderers[camera].get();
+    GstSample* native = nullptr;
+    {
+        QMutexLocker lock(&r->mutex);
+        native = r->native ? gst_sample_ref(r->native) : nullptr;
+    }
+    if (!native) {
+        return false;
+    }
+    GstVideoInfo info;
+    bool good = false;
+    if (gst_video_info_from_caps(&info, gst_sample_get_caps(native))) {
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                            G_TYPE_INT, GST_VIDEO_INFO_WIDTH(&info), "height",
+                                            G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), nullptr);
+        GError* error = nullptr;
+        GstSample* converted = gst_video_convert_sample(native, caps, GST_SECOND, &error);
+        gst_caps_unref(caps);
+        g_clear_error(&error);
+        if (converted) {
+            GstVideoInfo out;
+            GstMapInfo map;
+            GstBuffer* buffer = gst_sample_get_buffer(converted);
+            if (gst_video_info_from_caps(&out, gst_sample_get_caps(converted)) &&
+                gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                image = QImage(map.data, GST_VIDEO_INFO_WIDTH(&out), GST_VIDEO_INFO_HEIGHT(&out),
+                               GST_VIDEO_INFO_PLANE_STRIDE(&out, 0), QImage::Format_RGB32)
+                            .copy();
+                gst_buffer_unmap(buffer, &map);
+                good = !image.isNull();
+            }
+            gst_sample_unref(converted);
+        }
+    }
+    gst_sample_unref(native);
+    return good;
+}
+
+std::unique_ptr<CQELDecoderParams> CQELPlaybackGraph::Decoder(int camera) const {
+    if (camera < 0 || camera > 3 || !m_decoder[camera]) {
+        return nullptr;
+    }
+    GstElement* balance = gst_bin_get_by_name(GST_BIN(m_decoder[camera].get()), "balance");
+    if (!balance) {
+        return nullptr;
+    }
+    gst_object_unref(balance);  // the bin keeps it alive for as long as the decoder exists
+    return std::make_unique<CQELDecoderParams>(balance);
+}
+
+QStringList CQELPlaybackGraph::ElementNames() const {
+    QStringList names;
+    if (!m_graph) {
+        return names;
+    }
+    GST_OBJECT_LOCK(m_graph.get());
+    for (GList* l = GST_BIN(m_graph.get())->children; l; l = l->next) {
+        names << QString::fromUtf8(GST_OBJECT_NAME(l->data));
+    }
+    GST_OBJECT_UNLOCK(m_graph.get());
+    names.sort();
+    return names;
+}
+
+void CQELPlaybackGraph::Teardown() {
+    if (!m_graph) {
+        return;
+    }
+    gst_element_set_state(m_graph.get(), GST_STATE_NULL);
+    m_state = Stopped;
+    if (m_audioRenderer) {
+        GstElement* volume = gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume");
+        if (volume) {
+            std::lock_guard lock(VolumeMutex());
+            VolumeElements().erase(volume);
+            gst_object_unref(volume);
+        }
+    }
+    m_audioRenderer.reset();
+    for (auto& r : m_renderer) {
+        r.reset();
+    }
+    for (auto& d : m_decoder) {
+        d.reset();
+    }
+    m_audioDecoder.reset();
+    m_parse.reset();
+    for (auto& c : m_converter) {
+        c.reset();
+    }
+    GstBus* bus = gst_element_get_bus(m_graph.get());
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    m_graph.reset();
+    for (auto& r : m_renderers) {
+        r.reset();
+    }
+    m_built = false;
+}
+
+}  // namespace zk

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "playback/StreamParseFilter.h"
+#include "playback/VideoWindow.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace zk {
+
+enum PlaybackState : int { Running = 0, Paused = 1, Stopped = 2, NoFile = 3 };
+
+// The decoder parameters (brightness 202) of one camera's decoder.
+class CQELDecoderParams {
+public:
+    explicit CQELDecoderParams(GstElement* balance) : m_balance(balance) {}
+    HRESULT PutParam(unsigned parameter, int value);
+
+private:
+    GstElement* m_balance;
+};
+
+// One recording's playback pipeline: the parse element, a decoder, a converter and a renderer
+// per camera, and the sound chain, under the element names the viewer has always used. The
+// pipeline's own threads deliver pictures and messages; everything else runs on the window
+// thread. Stopped and Paused are both PAUSED underneath; the graph keeps its own state code.
+class CQELPlaybackGraph {
+public:
+    CQELPlaybackGraph(int channels, const std::array<IQELVideoWindow*, 4>& windows);
+    ~CQELPlaybackGraph();
+    CQELPlaybackGraph(const CQELPlaybackGraph&) = delete;
+    CQELPlaybackGraph& operator=(const CQELPlaybackGraph&) = delete;
+
+    void Initialise(bool parseOption);
+    // 0 built, 1 not accepted, a negative result when a step failed.
+    HRESULT Build(const QString& path, KvFSDevice* device, int32_t fileNumber);
+    HRESULT Play();
+    HRESULT Pause();
+    HRESULT Stop();
+    HRESULT GetPosition(int64_t* position);  // 100 ns units
+    HRESULT GetDuration(int64_t* duration);
+    HRESULT SetPosition(int64_t position);
+    HRESULT RepaintMainVideo();
+    HRESULT RepositionVideo();
+    bool CaptureFrame(int camera, QImage& image);
+    void Teardown();
+
+    PlaybackState state() const { return m_state; }
+    int videoPinCount() const { return m_videoPinCount; }
+    float rate() const { return m_rate; }
+    void setRate(float rate) { m_rate = rate; }
+    bool ready() const { return m_ready; }
+    void setParseOption(bool option) { m_parseOption = option; }
+    CStreamParseFilter* parseFilter() const { return m_parse.get(); }
+    // The decoder parameters of camera i (0-based); null without that decoder.
+    std::unique_ptr<CQELDecoderParams> Decoder(int camera) const;
+    GstElement* pipeline() const { return m_graph.get(); }
+    // Element names in the pipeline, for inspection.
+    QStringList ElementNames() const;
+    int durationQueries() const { return m_durationQueries; }
+
+private:
+    struct Renderer;
+    HRESULT BuildSingle();
+    HRESULT BuildMulti(int channels);
+    int ClassifyAudio() const;
+    HRESULT AddElement(GstElement* element, GstRef<GstElement>& slot);
+    HRESULT MakeAudioChain(int score, const char* decoderName);
+    HRESULT MakeVideoChain(int camera, const char* decoder, const char* converter,
+                           const char* renderer);
+    HRESULT ConnectFilters(GstElement* upstream, GstElement* downstream);
+    HRESULT StopWhenReady();
+    void PruneUnconnected();
+    bool Seek(int64_t positionNs, double rate);
+    static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+
+    int m_channels;
+    std::array<IQELVideoWindow*, 4> m_windows;
+    GstRef<GstElement> m_graph;
+    std::unique_ptr<CStreamParseFilter> m_parse;
+    std::array<GstRef<GstElement>, 4> m_decoder, m_converter, m_renderer;
+    std::array<std::unique_ptr<Renderer>, 4> m_renderers;
+    GstRef<GstElement> m_audioDecoder, m_audioRenderer;
+    bool m_ready = false;
+    bool m_built = false;
+    float m_rate = 1.0f;
+    float m_appliedRate = 1.0f;  // the rate the pipeline plays at
+    int64_t m_cachedDuration = 0;
+    PlaybackState m_state = NoFile;
+    int m_videoPinCount = 0;
+    QString m_path;
+    bool m_parseOption = true;
+    int m_durationQueries = 0;
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_failed{false};
+};
+
+}  // namespace zk

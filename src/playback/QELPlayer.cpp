@@ -1,0 +1,149 @@
+#include "playback/QELPlayer.h"
+
+#include <QSettings>
+
+#include <cmath>
+
+namespace zk {
+
+// The demuxer of the parse element, the H.264 decoder, the AAC decoder and the brightness.
+const std::array<const char*, 4> CQELPlayer::kOutsideFilters = {"avidemux", "avdec_h264",
+                                                                "avdec_aac", "videobalance"};
+
+CQELPlayer::CQELPlayer() {
+    // A marker for other components that this viewer plays through the media framework; it
+    // is never read back.
+    QSettings marker(QSettings::UserScope, QStringLiteral("Brelvo"));
+    marker.setValue(QStringLiteral("usingDShow"), 1);
+}
+
+CQELPlayer::~CQELPlayer() {
+    Close();
+}
+
+std::unique_ptr<CQELPlaybackGraph> CQELPlayer::NewGraph(bool parseOption) const {
+    auto graph = std::make_unique<CQELPlaybackGraph>(m_channels, m_windows);
+    graph->Initialise(parseOption);
+    return graph;
+}
+
+void CQELPlayer::Attach(IQELVideoWindow* pane1, IQELVideoWindow* pane2) {
+    m_channels = 2;
+    m_windows = {pane1, pane2, nullptr, nullptr};
+    if (!m_graph) {
+        m_graph = NewGraph(true);
+    }
+}
+
+int CQELPlayer::CheckFilters() {
+    if (!m_graph) {
+        return -1;
+    }
+    int code = -1;
+    for (const char* factory : kOutsideFilters) {
+        GstElementFactory* f = gst_element_factory_find(factory);
+        if (!f) {
+            return code;
+        }
+        gst_object_unref(f);
+        --code;
+    }
+    return 1;
+}
+
+bool CQELPlayer::Open(const QString& path, KvFSDevice* device, int32_t fileNumber) {
+    if (!m_windows[0] || path.isNull()) {
+        return false;
+    }
+    if (m_graph) {
+        m_graph->Stop();
+        SeekMs(0);
+        Close();
+    }
+    m_graph = NewGraph(m_parseOption);
+    const HRESULT status = m_graph->Build(path, device, fileNumber);
+    if (status == 1 || !m_graph->parseFilter() || !m_graph->pipeline()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void CQELPlayer::Close() {
+    if (m_graph) {
+        m_graph->Teardown();
+        m_graph.reset();
+    }
+}
+
+bool CQELPlayer::Play() {
+    if (!m_graph) {
+        return true;
+    }
+    const HRESULT hr = m_graph->Play();
+    return hr >= 0;
+}
+
+bool CQELPlayer::SetRate(float rate) {
+    if (!m_graph) {
+        return false;
+    }
+    const PlaybackState was = m_graph->state();
+    m_graph->Pause();
+    m_graph->setRate(rate);
+    if (was == Running) {
+        m_graph->Play();
+    }
+    return true;
+}
+
+bool CQELPlayer::SeekMs(int32_t ms) {
+    if (!m_graph || !m_graph->pipeline()) {
+        return true;
+    }
+    return m_graph->SetPosition(static_cast<int64_t>(ms) * 10000) >= 0;
+}
+
+bool CQELPlayer::SkipBackward(double seconds) {
+    if (!m_graph || (m_graph->state() != Running && m_graph->state() != Paused)) {
+        return true;
+    }
+    int64_t position = 0;
+    m_graph->GetPosition(&position);
+    const int64_t target = std::max<int64_t>(0, position - static_cast<int64_t>(seconds * 10000 * 1000));
+    return m_graph->SetPosition(target) >= 0;
+}
+
+bool CQELPlayer::SkipForward(double seconds) {
+    if (!m_graph || (m_graph->state() != Running && m_graph->state() != Paused)) {
+        return true;
+    }
+    int64_t position = 0;
+    int64_t duration = 0;
+    m_graph->GetPosition(&position);
+    m_graph->GetDuration(&duration);
+    const int64_t target = std::min<int64_t>(duration, position + static_cast<int64_t>(seconds * 10000 * 1000));
+    return m_graph->SetPosition(target) >= 0;
+}
+
+uint64_t CQELPlayer::GetPositionMs() {
+    int64_t position = 0;
+    if (!m_graph || m_graph->GetPosition(&position) < 0 || position <= 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(position) / 10000;
+}
+
+uint64_t CQELPlayer::GetDurationMs() {
+    int64_t duration = 0;
+    if (!m_graph || m_graph->GetDuration(&duration) < 0 || duration <= 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(duration) / 10000;
+}
+
+bool CQELPlayer::CaptureFrame(int camera, QImage& image) {
+    return m_graph && m_graph->CaptureFrame(camera, image);
+}
+
+}  // namespace zk

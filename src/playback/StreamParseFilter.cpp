@@ -1,0 +1,195 @@
+#include "playback/StreamParseFilter.h"
+
+#include "kvfs_system.h"
+#include "playback/KvfsSource.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace zk {
+
+namespace {
+
+GstCaps* VideoCaps(const AviStream& s) {
+    if (std::strncmp(s.handler, "MJPG", 4) == 0) {
+        return gst_caps_from_string("image/jpeg");
+    }
+    return gst_caps_from_string("video/x-h264");
+}
+
+GstCaps* AudioCaps(const AviStream& s) {
+    return gst_caps_from_string(s.formatTag == 1 ? "audio/x-raw" : "audio/mpeg");
+}
+
+GstPad* MakeGhost(const char* name, GstCaps* caps) {
+    GstPadTemplate* templ = gst_pad_template_new(name, GST_PAD_SRC, GST_PAD_SOMETIMES, caps);
+    GstPad* pad = gst_ghost_pad_new_no_target_from_template(name, templ);
+    gst_object_unref(templ);
+    gst_caps_unref(caps);
+    return pad;
+}
+
+}  // namespace
+
+CStreamParseFilter::CStreamParseFilter()
+    : m_bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("ZKStreamParseFilter")))) {}
+
+CStreamParseFilter::~CStreamParseFilter() = default;
+
+void CStreamParseFilter::SetPrivateSource(KvFSDevice* device, int32_t fileNumber) {
+    m_device = device;
+    m_fileNumber = fileNumber;
+}
+
+bool CStreamParseFilter::audioIsPcm() const {
+    const AviStream* a = m_info.Audio();
+    return a && a->formatTag == 1;
+}
+
+bool CStreamParseFilter::ReadHeaders(const QString& path) {
+    if (!m_device) {
+        const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const AviParse result = ParseAvi(FileAviSource(fd), m_info);
+        close(fd);
+        return result == AviParse::Ok;
+    }
+    // A private-partition recording is known by its name and file number; its folder is the
+    // one whose file of that name carries that number.
+    std::lock_guard lock(KvfsDeviceMutex());
+    KvFSDeviceInfo device{};
+    if (ZK_KvFS_Get_Device_Info(m_device, &device) != 0) {
+        return false;
+    }
+    const QByteArray name = path.toUtf8();
+    for (uint32_t i = 0; i < device.folderCount && i < KVFS_MAX_FOLDERS; ++i) {
+        const QByteArray candidate =
+            "/" + QByteArray(device.folders[i].name, static_cast<qsizetype>(strnlen(device.folders[i].name, KVFS_NAME_SIZE))) + "/" + name;
+        const int handle = ZK_KvFS_File_Open(m_device, candidate.constData(), "r", 0, 0, m_fileNumber);
+        if (handle < 1) {
+            continue;
+        }
+        AviSource source;
+        const int64_t size = ZK_KvFS_File_Size(m_device, handle);
+        source.size = size > 0 ? static_cast<uint64_t>(size) : 0;
+        KvFSDevice* dev = m_device;
+        source.read = [dev, handle](uint64_t offset, void* buffer, size_t length) -> int64_t {
+            size_t done = 0;
+            while (done < length) {
+                const int64_t n = ZK_KvFS_File_ReadAt(dev, handle, offset + done,
+                                                      static_cast<char*>(buffer) + done,
+                                                      static_cast<uint32_t>(length - done));
+                if (n < 0) {
+                    return -1;
+                }
+                if (n == 0) {
+                    break;
+                }
+                done += static_cast<size_t>(n);
+            }
+            return static_cast<int64_t>(done);
+        };
+        const AviParse result = ParseAvi(source, m_info);
+        ZK_KvFS_File_Close(m_device, handle);
+        m_kvfsPath = candidate;
+        return result == AviParse::Ok;
+    }
+    return false;
+}
+
+HRESULT CStreamParseFilter::Load(const QString& path) {
+    if (!m_pins.empty() || !ReadHeaders(path)) {
+        return E_FAIL;
+    }
+    GstElement* source = m_device
+                             ? MakeKvfsSource("source", m_device, m_kvfsPath.constData(), m_fileNumber)
+                             : gst_element_factory_make("filesrc", "source");
+    GstElement* demux = gst_element_factory_make("avidemux", "demux");
+    if (!source || !demux) {
+        if (source) {
+            gst_object_unref(gst_object_ref_sink(source));
+        }
+        if (demux) {
+            gst_object_unref(gst_object_ref_sink(demux));
+        }
+        return E_FAIL;
+    }
+    if (!m_device) {
+        g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    }
+    gst_bin_add_many(GST_BIN(m_bin.get()), source, demux, nullptr);
+    gst_element_link(source, demux);
+    g_signal_connect(demux, "pad-added", G_CALLBACK(OnPadAdded), this);
+    g_signal_connect(demux, "no-more-pads", G_CALLBACK(OnNoMorePads), this);
+
+    int video = 0;
+    for (const AviStream& s : m_info.streams) {
+        if (s.type == AviStream::Type::Video && video < 4) {
+            const QByteArray name = "Video " + QByteArray::number(video + 1);
+            m_pins.push_back(MakeGhost(name.constData(), VideoCaps(s)));
+            m_pinStream.push_back(video++);
+        }
+    }
+    if (const AviStream* audio = m_info.Audio()) {
+        m_pins.push_back(MakeGhost("Audio", AudioCaps(*audio)));
+        m_pinStream.push_back(-1);
+    }
+    for (GstPad* pin : m_pins) {
+        gst_pad_set_active(pin, TRUE);
+        gst_element_add_pad(m_bin.get(), pin);
+    }
+    m_nextRecord = 0;
+    return S_OK;
+}
+
+void CStreamParseFilter::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* self = static_cast<CStreamParseFilter*>(data);
+    GstRef<GstPad> keep(GST_PAD(gst_object_ref(pad)));
+    gchar* name = gst_pad_get_name(pad);
+    int stream = -2;
+    if (g_str_has_prefix(name, "video_")) {
+        stream = std::atoi(name + 6);
+    } else if (g_str_has_prefix(name, "audio_")) {
+        stream = -1;
+    }
+    g_free(name);
+    for (size_t i = 0; i < self->m_pins.size(); ++i) {
+        if (self->m_pinStream[i] == stream) {
+            gst_ghost_pad_set_target(GST_GHOST_PAD(self->m_pins[i]), pad);
+        }
+    }
+}
+
+void CStreamParseFilter::OnNoMorePads(GstElement*, gpointer data) {
+    // A stream the demuxer refused never gets data: end it, so the chain behind it does not
+    // hold the whole graph in preroll.
+    auto* self = static_cast<CStreamParseFilter*>(data);
+    for (GstPad* pin : self->m_pins) {
+        GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(pin));
+        if (target) {
+            gst_object_unref(target);
+        } else {
+            gst_pad_push_event(pin, gst_event_new_eos());
+        }
+    }
+}
+
+HRESULT CStreamParseFilter::ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp) {
+    if (!buffer || !length || !stamp || m_nextRecord >= m_info.records.size()) {
+        return S_FALSE;
+    }
+    const AviTextRecord& r = m_info.records[m_nextRecord++];
+    const size_t n = std::min<size_t>(r.bytes.size(), *length);
+    std::memcpy(buffer, r.bytes.data(), n);
+    *length = static_cast<uint32_t>(n);
+    *stamp = r.stampMs;
+    return S_OK;
+}
+
+}  // namespace zk

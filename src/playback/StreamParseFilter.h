@@ -1,0 +1,67 @@
+#pragma once
+
+#include "kvfs.h"
+#include "playback/AviFile.h"
+#include "playback/GstHolder.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace zk {
+
+// Results in the manner of the media framework the viewer was designed around.
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+inline constexpr HRESULT VFW_E_WRONG_STATE = static_cast<HRESULT>(0x80040227u);
+
+// The stream parse element, "ZKStreamParseFilter": a bin that reads a recording from a file or
+// from a file of a private partition and offers one pad per camera ("Video 1" to "Video 4")
+// and one "Audio" pad. It reads the AVI headers and every text record itself, so it knows its
+// pads before anything plays, and demuxes with avidemux pulling from a random-access source,
+// which scans damaged files. Lives on the window thread; avidemux's pads are bound to the
+// ghost pads from the streaming thread.
+class CStreamParseFilter {
+public:
+    CStreamParseFilter();
+    ~CStreamParseFilter();
+    CStreamParseFilter(const CStreamParseFilter&) = delete;
+    CStreamParseFilter& operator=(const CStreamParseFilter&) = delete;
+
+    GstElement* element() const { return m_bin.get(); }
+
+    // IStreamParseControl.
+    void SetOptionFlag(bool option) { m_option = option; }
+    void SetPrivateSource(KvFSDevice* device, int32_t fileNumber);
+    // buffer holds *length bytes (1024 from the caller); S_OK with one record, S_FALSE at the end.
+    HRESULT ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp);
+
+    // IFileSourceFilter::Load: S_OK for a recording whose headers could be read.
+    HRESULT Load(const QString& path);
+
+    // The output pads in order: cameras, then the sound.
+    const std::vector<GstPad*>& OutputPins() const { return m_pins; }
+    const AviInfo& info() const { return m_info; }
+    bool audioIsPcm() const;
+
+private:
+    static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
+    static void OnNoMorePads(GstElement* demux, gpointer self);
+    bool ReadHeaders(const QString& path);
+
+    GstRef<GstElement> m_bin;
+    KvFSDevice* m_device = nullptr;
+    int32_t m_fileNumber = -1;
+    bool m_option = true;
+    AviInfo m_info;
+    size_t m_nextRecord = 0;
+    std::vector<GstPad*> m_pins;        // owned by the bin
+    std::vector<int> m_pinStream;       // avidemux pad number of each pin (-1: audio)
+    QByteArray m_kvfsPath;              // "/FOLDER/NAME" of a private-partition recording
+};
+
+}  // namespace zk

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+
+// "zkprobe recording" and "zkprobe play": a recording opened through the real parse element
+// and playback graph, with counting video sinks and a fake audio sink.
+int RunRecordingCommand(QStringList args);
+int RunPlayCommand(QStringList args);
