@@ -1,0 +1,43 @@
+#include "playback/view/QELVideoView.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QPainter>
+
+namespace zk {
+
+CQELVideoView::CQELVideoView(QWidget* parent) : QWidget(parent), m_paneSize(QSize(0, 0)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+void CQELVideoView::PresentFrame(const QImage& frame) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_frame = frame;
+    }
+    ++m_presented;
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+QImage CQELVideoView::currentFrame() const {
+    QMutexLocker lock(&m_mutex);
+    return m_frame;
+}
+
+void CQELVideoView::paintEvent(QPaintEvent*) {
+    const QImage frame = currentFrame();
+    if (frame.isNull()) {
+        return;  // keep whatever the pane showed
+    }
+    QPainter painter(this);
+    painter.drawImage(rect(), frame);
+}
+
+void CQELVideoView::resizeEvent(QResizeEvent* event) {
+    m_paneSize = size();
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace zk

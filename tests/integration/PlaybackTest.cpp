@@ -1,0 +1,360 @@
+// The playback graph on real pipelines, with recordings made by the simulator; sound goes to a
+// fake sink.
+#include "drivingdata/QELTextData.h"
+#include "kvfs.h"
+#include "playback/FrameCapture.h"
+#include "playback/QELPlayer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// A pane of a given size that keeps what it is shown.
+class TestWindow : public zk::IQELVideoWindow {
+public:
+    explicit TestWindow(QSize size = {}) : m_size(size) {}
+    QSize PaneSize() const override { return m_size; }
+    void PresentFrame(const QImage& frame) override {
+        std::lock_guard lock(m_mutex);
+        ++frames;
+        last = frame;
+    }
+    QImage Last() {
+        std::lock_guard lock(m_mutex);
+        return last;
+    }
+    std::atomic<int> frames{0};
+
+private:
+    QSize m_size;
+    std::mutex m_mutex;
+    QImage last;
+};
+
+QTemporaryDir* g_dir = nullptr;
+
+QString Fixture(const QString& name) {
+    return g_dir->filePath(name);
+}
+
+void Record(const QString& name, const QStringList& options) {
+    const auto run = zktest::Run(zktest::Program("zkrecord"), QStringList{"record", Fixture(name)} + options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+}
+
+void Wait(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+bool Near(QRgb a, uint32_t rgb, int tolerance = 30) {
+    return std::abs(qRed(a) - static_cast<int>(rgb >> 16)) <= tolerance &&
+           std::abs(qGreen(a) - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
+           std::abs(qBlue(a) - static_cast<int>(rgb & 0xFF)) <= tolerance;
+}
+
+class PlaybackTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("ZK_AUDIO_SINK", "fakesink");
+        g_dir = new QTemporaryDir;
+        const QStringList small{"--seconds", "3", "--fps", "15"};
+        Record("NORMAL_20150321_143000.avi", small + QStringList{"--size", "320x240,160x120"});
+        Record("one.avi", small + QStringList{"--channels", "1", "--size", "160x120"});
+        Record("four.avi", small + QStringList{"--channels", "4", "--size", "128x96", "--codec",
+                                               "mjpeg", "--audio", "pcm"});
+        Record("three.avi", small + QStringList{"--channels", "3", "--size", "128x96"});
+        Record("cut.avi", small + QStringList{"--size", "160x120", "--cut", "60%"});
+        Record("noindex.avi", small + QStringList{"--size", "160x120", "--no-index", "--zero-sizes"});
+        // No camera at all: the video stream's type changed to one nothing knows.
+        QByteArray bytes = zktest::ReadFile(Fixture("one.avi"));
+        bytes.replace("vidsH264", "iavsH264");
+        zktest::WriteFile(Fixture("novideo.avi"), bytes);
+        zktest::WriteFile(Fixture("empty.avi"), {});
+        zktest::WriteFile(Fixture("garbage.avi"), QByteArray("RIFF\0\0\0\0AVI ", 12) + QByteArray(5000, 'g'));
+        zktest::WriteFile(Fixture("header-only.avi"),
+                          zktest::ReadFile(Fixture("one.avi")).left(1500));
+    }
+    static void TearDownTestSuite() {
+        delete g_dir;
+        g_dir = nullptr;
+    }
+
+    void SetUp() override { m_player.Attach(&m_pane1, &m_pane2); }
+
+    bool Open(const QString& name) {
+        m_player.setParseOption(false);
+        return m_player.Open(Fixture(name), nullptr, -1);
+    }
+
+    TestWindow m_pane1{QSize(64, 48)};
+    TestWindow m_pane2{QSize(32, 24)};
+    zk::CQELPlayer m_player;
+};
+
+TEST_F(PlaybackTest, TheElementsNeededAreThere) {
+    EXPECT_EQ(m_player.CheckFilters(), 1);
+    zk::CQELPlayer unattached;
+    EXPECT_EQ(unattached.CheckFilters(), -1);
+    EXPECT_FALSE(unattached.Open(Fixture("one.avi"), nullptr, -1));  // no pane 1
+}
+
+TEST_F(PlaybackTest, OneCameraBuildsTheSingleChain) {
+    ASSERT_TRUE(Open("one.avi"));
+    zk::CQELPlaybackGraph* graph = m_player.graph();
+    EXPECT_EQ(graph->state(), zk::Stopped);
+    EXPECT_EQ(graph->videoPinCount(), 1);
+    EXPECT_EQ(graph->ElementNames(),
+              QStringList({"COREAAC AUDIO", "Color Space Convertor 1", "DirectSound Audio Renderer",
+                           "FFDShow Decoder1", "Mixing Renderer9", "ZKStreamParseFilter"}));
+    EXPECT_NEAR(static_cast<double>(m_player.GetDurationMs()), 3000, 150);
+}
+
+TEST_F(PlaybackTest, TwoCamerasPlayInTheirPanesScaledToThePane) {
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    zk::CQELPlaybackGraph* graph = m_player.graph();
+    EXPECT_EQ(graph->ElementNames(),
+              QStringList({"Color Space Convertor 1", "Color Space Convertor 2", "CoreAAC Decoder",
+                           "DirectSound Audio Renderer", "FFDShow Decoder1", "FFDShow Decoder2",
+                           "Mixing Renderer9-1", "Mixing Renderer9-2", "ZKStreamParseFilter"}));
+    ASSERT_TRUE(m_player.Play());
+    EXPECT_EQ(graph->state(), zk::Running);
+    Wait(700);
+    EXPECT_GT(m_pane1.frames.load(), 3);
+    EXPECT_GT(m_pane2.frames.load(), 3);
+    EXPECT_EQ(m_pane1.Last().size(), QSize(64, 48));
+    EXPECT_EQ(m_pane2.Last().size(), QSize(32, 24));
+    EXPECT_TRUE(Near(m_pane1.Last().pixel(62, 46), 0x1F4E8C)) << std::hex << m_pane1.Last().pixel(62, 46);
+    EXPECT_TRUE(Near(m_pane2.Last().pixel(30, 22), 0x1E7A46)) << std::hex << m_pane2.Last().pixel(30, 22);
+    // Positions advance with the clock.
+    const uint64_t position = m_player.GetPositionMs();
+    EXPECT_GT(position, 400u);
+    EXPECT_LT(position, 1500u);
+}
+
+TEST_F(PlaybackTest, ThreeAndFourCamerasPlayCamerasOneAndTwoWithSound) {
+    for (const char* name : {"three.avi", "four.avi"}) {
+        ASSERT_TRUE(Open(name)) << name;
+        const QStringList elements = m_player.graph()->ElementNames();
+        EXPECT_TRUE(elements.contains("Mixing Renderer9-2")) << name;
+        EXPECT_FALSE(elements.contains("Mixing Renderer9-3")) << name;
+        EXPECT_TRUE(elements.contains("DirectSound Audio Renderer")) << name;
+        EXPECT_EQ(m_player.graph()->videoPinCount(), QByteArray(name) == "four.avi" ? 4 : 3);
+    }
+    // PCM needs no audio decoder.
+    EXPECT_FALSE(m_player.graph()->ElementNames().contains("CoreAAC Decoder"));
+    const int before = m_pane2.frames.load();
+    ASSERT_TRUE(m_player.Play());
+    Wait(500);
+    EXPECT_GT(m_pane2.frames.load(), before);
+    QImage frame;
+    EXPECT_FALSE(m_player.CaptureFrame(2, frame));  // camera 3 has no renderer
+}
+
+TEST_F(PlaybackTest, NoCameraOpensButDoesNotPlay) {
+    ASSERT_TRUE(Open("novideo.avi"));
+    EXPECT_EQ(m_player.graph()->videoPinCount(), 0);
+    EXPECT_EQ(m_player.graph()->state(), zk::NoFile);
+    EXPECT_EQ(m_player.graph()->Play(), zk::VFW_E_WRONG_STATE);
+    EXPECT_FALSE(m_player.Play());
+    EXPECT_EQ(m_player.GetDurationMs(), 0u);
+}
+
+TEST_F(PlaybackTest, RatesAreClampedWhenPlayed) {
+    ASSERT_TRUE(Open("one.avi"));
+    zk::CQELPlaybackGraph* graph = m_player.graph();
+    EXPECT_TRUE(m_player.SetRate(0.1f));
+    EXPECT_FLOAT_EQ(graph->rate(), 0.1f);  // stored as given while stopped
+    ASSERT_TRUE(m_player.Play());
+    EXPECT_FLOAT_EQ(graph->rate(), 0.5f);
+    EXPECT_TRUE(m_player.SetRate(3.0f));
+    EXPECT_FLOAT_EQ(graph->rate(), 2.0f);
+    EXPECT_EQ(graph->state(), zk::Running);
+    // At twice the speed the position runs ahead of the clock.
+    const uint64_t start = m_player.GetPositionMs();
+    Wait(600);
+    const uint64_t advanced = m_player.GetPositionMs() - start;
+    EXPECT_GT(advanced, 900u);
+    EXPECT_LT(advanced, 1700u);
+    EXPECT_TRUE(m_player.SetRate(1.0f));
+    EXPECT_FLOAT_EQ(graph->rate(), 1.0f);
+}
+
+TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
+    ASSERT_TRUE(Open("one.avi"));
+    zk::CQELPlaybackGraph* graph = m_player.graph();
+    const uint64_t duration = m_player.GetDurationMs();
+    const int queries = graph->durationQueries();
+    m_player.GetDurationMs();
+    m_player.GetDurationMs();
+    EXPECT_EQ(graph->durationQueries(), queries);  // cached until the next build
+
+    // Skipping acts only while running or paused.
+    EXPECT_TRUE(m_player.SeekMs(1000));
+    EXPECT_TRUE(m_player.SkipBackward(2.0));
+    EXPECT_EQ(m_player.GetPositionMs(), 1000u);
+    ASSERT_TRUE(m_player.Play());
+    ASSERT_EQ(graph->Pause(), zk::S_OK);
+    EXPECT_EQ(graph->state(), zk::Paused);
+    EXPECT_TRUE(m_player.SeekMs(1000));
+    EXPECT_TRUE(m_player.SkipBackward(2.0));
+    EXPECT_EQ(m_player.GetPositionMs(), 0u);
+    EXPECT_TRUE(m_player.SeekMs(static_cast<int32_t>(duration) - 500));
+    EXPECT_TRUE(m_player.SkipForward(1.0));
+    EXPECT_EQ(m_player.GetPositionMs(), duration);
+
+    // Exactly at the end, Play starts again from 0.
+    ASSERT_TRUE(m_player.Play());
+    Wait(300);
+    EXPECT_LT(m_player.GetPositionMs(), 1000u);
+    // Played to its end, the recording stays at its duration until played again.
+    EXPECT_TRUE(m_player.SeekMs(static_cast<int32_t>(duration) - 300));
+    Wait(800);
+    EXPECT_EQ(m_player.GetPositionMs(), duration);
+    graph->Pause();
+    ASSERT_TRUE(m_player.Play());
+    Wait(200);
+    EXPECT_LT(m_player.GetPositionMs(), 1000u);
+    EXPECT_EQ(graph->Stop(), zk::S_OK);
+    EXPECT_EQ(graph->state(), zk::Stopped);
+    EXPECT_EQ(graph->Stop(), zk::VFW_E_WRONG_STATE);
+    EXPECT_EQ(graph->Pause(), zk::S_OK);  // not running: nothing to do
+    EXPECT_EQ(graph->state(), zk::Stopped);
+}
+
+TEST_F(PlaybackTest, CaptureIsTheNativeFrameOfTheCamera) {
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    ASSERT_TRUE(m_player.SeekMs(1000));
+    QImage first;
+    QImage second;
+    ASSERT_TRUE(m_player.CaptureFrame(0, first));
+    ASSERT_TRUE(m_player.CaptureFrame(1, second));
+    EXPECT_EQ(first.size(), QSize(320, 240));
+    EXPECT_EQ(second.size(), QSize(160, 120));
+    EXPECT_TRUE(Near(first.pixel(318, 238), 0x1F4E8C));
+    EXPECT_TRUE(Near(second.pixel(158, 118), 0x1E7A46));
+    EXPECT_LT(qGray(first.pixel(320 / 24 - 2, 240 / 16 - 2)), 40);  // the caption box
+
+    const QString jpeg = g_dir->filePath("capture_CH1.jpg");
+    ASSERT_TRUE(zk::SaveImageByExtension(first, jpeg));
+    EXPECT_TRUE(zktest::ReadFile(jpeg).startsWith("\xFF\xD8\xFF"));
+    const QImage back(jpeg);
+    EXPECT_EQ(back.size(), QSize(320, 240));
+    EXPECT_TRUE(Near(back.pixel(318, 238), 0x1F4E8C));
+    EXPECT_FALSE(zk::SaveImageByExtension(first, g_dir->filePath("capture.unknown")));
+
+    // Brightness through the decoder parameters.
+    auto params = m_player.graph()->Decoder(0);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->PutParam(205, 1), zk::S_OK);
+    EXPECT_EQ(params->PutParam(202, 50), zk::S_OK);
+    ASSERT_TRUE(m_player.SeekMs(1000));
+    QImage brighter;
+    ASSERT_TRUE(m_player.CaptureFrame(0, brighter));
+    EXPECT_GT(qGray(brighter.pixel(318, 238)), qGray(first.pixel(318, 238)) + 40);
+    EXPECT_EQ(m_player.graph()->Decoder(3), nullptr);
+}
+
+TEST_F(PlaybackTest, DrivingDataComesThroughTheParseElement) {
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    zk::CQELTextData data;
+    data.m_gps.emplace_back();  // replaced, not added to
+    zk::LoadDrivingData(m_player.graph(), data);
+    ASSERT_EQ(data.m_gps.size(), 3u);
+    EXPECT_EQ(data.m_gsensor.size(), 30u);
+    const zk::CQELGPSData& first = data.m_gps.front();
+    EXPECT_EQ(first.hour, 14);  // 05 UTC sent, the recorder's clock shown
+    EXPECT_EQ(first.minute, 30);
+    EXPECT_EQ(first.valid, 0);
+    EXPECT_EQ(data.m_gps.back().valid, 1);
+    EXPECT_NEAR(first.latitude, 3733.99, 0.01);
+    EXPECT_EQ(data.FindFix(1500)->stamp, 2000u);
+}
+
+TEST_F(PlaybackTest, DamagedRecordingsPlayWhatIsWholeOrFailCleanly) {
+    for (const char* name : {"cut.avi", "noindex.avi"}) {
+        ASSERT_TRUE(Open(name)) << name;
+        EXPECT_EQ(m_player.graph()->state(), zk::Stopped) << name;
+        EXPECT_GT(m_player.GetDurationMs(), 500u) << name;
+        const int before = m_pane1.frames.load();
+        ASSERT_TRUE(m_player.Play());
+        Wait(400);
+        EXPECT_GT(m_pane1.frames.load(), before) << name;
+        zk::CQELTextData data;
+        zk::LoadDrivingData(m_player.graph(), data);
+        EXPECT_FALSE(data.m_gsensor.empty()) << name;
+    }
+    for (const char* name : {"empty.avi", "garbage.avi", "header-only.avi", "missing.avi"}) {
+        const bool opened = Open(name);
+        if (opened) {
+            // Headers but no pictures: open, never running.
+            EXPECT_NE(m_player.graph()->state(), zk::Running) << name;
+        } else {
+            EXPECT_EQ(m_player.graph(), nullptr) << name;
+        }
+    }
+    EXPECT_FALSE(Open("empty.avi"));
+    EXPECT_FALSE(Open("garbage.avi"));
+    EXPECT_FALSE(m_player.Open(QString(260, 'x'), nullptr, -1));
+}
+
+TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
+    const QString image = g_dir->filePath("card.img");
+    const auto kvfs = [](const QStringList& args) {
+        return zktest::Run(zktest::Program("kvfs"), args);
+    };
+    ASSERT_EQ(kvfs({"mkimage", image, "128"}).exitCode, 0);
+    ASSERT_EQ(kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
+    const auto put = kvfs({"put", image, "EVENT", Fixture("NORMAL_20150321_143000.avi"), "--name",
+                           "EVENT_20150321_143000.avi"});
+    ASSERT_EQ(put.exitCode, 0) << put.err.constData();
+    const int32_t number = put.out.trimmed().toInt();
+
+    KvFSDevice device{};
+    ASSERT_EQ(ZK_KvFS_Device_Open(image.toLocal8Bit().constData(), KVFS_DEVICE_OPEN_MODE, &device), 0);
+    ASSERT_TRUE(m_player.Open("EVENT_20150321_143000.avi", &device, number));
+    EXPECT_EQ(m_player.graph()->videoPinCount(), 2);
+    zk::CQELTextData data;
+    zk::LoadDrivingData(m_player.graph(), data);
+    EXPECT_EQ(data.m_gps.size(), 3u);
+    ASSERT_TRUE(m_player.Play());
+    Wait(400);
+    EXPECT_GT(m_pane1.frames.load(), 2);
+    // The wrong number for that name is another file: refused.
+    m_player.Close();
+    EXPECT_FALSE(m_player.Open("EVENT_20150321_143000.avi", &device, number + 1));
+    m_player.Close();
+    ZK_KvFS_Device_Close(&device);
+}
+
+TEST_F(PlaybackTest, WaveOutVolumeReachesTheGraph) {
+    ASSERT_TRUE(Open("one.avi"));
+    zk::waveOutSetVolume(0x80008000u);
+    GstElement* volume = gst_bin_get_by_name(GST_BIN(m_player.graph()->pipeline()), "volume");
+    ASSERT_NE(volume, nullptr);
+    double level = 0;
+    g_object_get(volume, "volume", &level, nullptr);
+    EXPECT_NEAR(level, 0.5, 0.01);
+    gst_object_unref(volume);
+    zk::waveOutSetVolume(0xFFFFFFFFu);
+    m_player.Close();
+    m_player.Close();  // twice is harmless
+    EXPECT_EQ(m_player.GetPositionMs(), 0u);
+}
+
+}  // namespace

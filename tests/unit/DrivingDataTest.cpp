@@ -1,0 +1,178 @@
+// GPS and G-sensor records, and the capture file names.
+#include "drivingdata/QELTextData.h"
+#include "playback/AviFile.h"
+#include "playback/FrameCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Record(std::initializer_list<int> bytes) {
+    std::vector<uint8_t> buffer(1024, 0);
+    size_t i = 0;
+    for (int b : bytes) {
+        buffer[i++] = static_cast<uint8_t>(b);
+    }
+    return buffer;
+}
+
+std::vector<uint8_t> Text(const char* text) {
+    std::vector<uint8_t> buffer(1024, 0);
+    std::memcpy(buffer.data(), text, std::strlen(text));
+    return buffer;
+}
+
+TEST(DrivingData, GSensorRecords) {
+    struct Case {
+        std::vector<uint8_t> record;
+        int x, y, z, kind;
+        uint32_t stamp;
+    };
+    const Case cases[] = {
+        {Record({'M', 0x80, 0x00, 0xFF}), 0, -128, 127, 0, 500},
+        {Record({'S', 8, 0x80, 0x01, 0x00, 0x00, 0xFF, 0x00}), 0, -128, 127, 1, 500},
+        {Record({'S', 10, 0x00, 0x02, 0x00, 0x00, 0xFF, 0x03}), 0, 512, -511, 2, 500},
+        {Record({'S', 10, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00}), 0, 512, 512, 2, 500},  // high bits ignored
+        {Record({'S', 9, 1, 2, 3, 4, 5, 6}), 0, 0, 0, 1, 0},  // unknown resolution: zero, stamp 0
+    };
+    for (const Case& c : cases) {
+        zk::CQELTextData data;
+        data.ParseRecord(c.record.data(), 500);
+        ASSERT_EQ(data.m_gsensor.size(), 1u);
+        const zk::GSensorSample& s = data.m_gsensor.front();
+        EXPECT_EQ(s.x, c.x);
+        EXPECT_EQ(s.y, c.y);
+        EXPECT_EQ(s.z, c.z);
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(s.stamp, c.stamp);
+    }
+    zk::CQELTextData other;
+    other.ParseRecord(Record({'X', 1, 2, 3}).data(), 7);
+    other.ParseRecord(Record({0}).data(), 7);
+    EXPECT_TRUE(other.m_gsensor.empty());
+    EXPECT_TRUE(other.m_gps.empty());
+}
+
+TEST(DrivingData, GpsSentences) {
+    struct Case {
+        const char* text;
+        bool complete;
+        int hour, minute, second, valid;
+        double lat, lon;
+        float speed, course;
+        int day, month, year;
+    };
+    const Case cases[] = {
+        {"G,153012,A,3733.1234,N,12659.8765,E,10.0,90.5,310513", true, 24, 30, 12, 1, 3733.1234,
+         12659.8765, 18.52f, 90.5f, 31, 5, 13},
+        {"G,153012,A,3733.1234,S,12659.8765,W,10.0,90.5,310513", true, 24, 30, 12, 1, -3733.1234,
+         -12659.8765, 18.52f, 90.5f, 31, 5, 13},
+        {"G,153012,V,3733.1234,N,12659.8765,E,10.0,90.5,310513", true, 24, 30, 12, 0, 3733.1234,
+         12659.8765, 18.52f, 90.5f, 31, 5, 13},
+        {"G,153012,A,3733.1234", false, 24, 30, 12, 1, 3733.1234, 0, 0, 0, 0, 0, 0},
+        // Empty fields count; a missing hemisphere is not "N"/"E"; atof stops at junk.
+        {"G,010203,A,,,12.5x,E,,,", true, 10, 2, 3, 1, -0.0, 12.5, 0, 0, 0, 0, 0},
+        {"G", false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        zk::CQELTextData data;
+        data.ParseRecord(Text(c.text).data(), 1234);
+        ASSERT_EQ(data.m_gps.size(), 1u) << c.text;  // appended whatever Parse returned
+        const zk::CQELGPSData& f = data.m_gps.front();
+        zk::CQELGPSData again;
+        EXPECT_EQ(again.Parse(c.text, 1234), c.complete) << c.text;
+        EXPECT_EQ(f.stamp, 1234u);
+        EXPECT_EQ(f.hour, c.hour) << c.text;
+        EXPECT_EQ(f.minute, c.minute) << c.text;
+        EXPECT_EQ(f.second, c.second) << c.text;
+        EXPECT_EQ(f.valid, c.valid) << c.text;
+        EXPECT_DOUBLE_EQ(f.latitude, c.lat) << c.text;
+        EXPECT_DOUBLE_EQ(f.longitude, c.lon) << c.text;
+        EXPECT_EQ(f.speed, static_cast<double>(c.speed)) << c.text;
+        EXPECT_EQ(f.course, static_cast<double>(c.course)) << c.text;
+        EXPECT_EQ(f.day, c.day) << c.text;
+        EXPECT_EQ(f.month, c.month) << c.text;
+        EXPECT_EQ(f.year, c.year) << c.text;
+    }
+}
+
+TEST(DrivingData, LeadingCommasAreSkippedBeforeTheFirstToken) {
+    zk::CQELGPSData fix;
+    EXPECT_FALSE(fix.Parse(",,G,010203,A", 5));
+    EXPECT_EQ(fix.hour, 10);
+    EXPECT_EQ(fix.second, 3);
+    EXPECT_EQ(fix.valid, 1);
+}
+
+TEST(DrivingData, LookupTakesTheFirstFixAfterThePosition) {
+    zk::CQELTextData data;
+    data.ParseRecord(Text("G,000001,A,1,N,1,E,0,0,010113").data(), 1000);
+    data.ParseRecord(Text("G,000002,A,2,N,2,E,0,0,010113").data(), 2000);
+    EXPECT_EQ(data.FindFix(0)->stamp, 1000u);
+    EXPECT_EQ(data.FindFix(999)->stamp, 1000u);
+    EXPECT_EQ(data.FindFix(1000)->stamp, 2000u);
+    EXPECT_EQ(data.FindFix(1999)->stamp, 2000u);
+    EXPECT_EQ(data.FindFix(2000), nullptr);
+    data.Clear();
+    EXPECT_EQ(data.FindFix(0), nullptr);
+}
+
+TEST(CaptureNames, FromFileTimeAndFromName) {
+    // A PC at UTC+9 (POSIX spells the offset with the opposite sign).
+    setenv("TZ", "KST-9", 1);
+    tzset();
+    const int64_t created = (1426948200LL + 11644473600LL) * 10000000LL;  // 2015-03-21 14:30:00 UTC
+    EXPECT_EQ(zk::MakeNameFromFileTime(created, 75500, true), "20150321_233115");
+    EXPECT_EQ(zk::MakeNameFromFileTime(created, 0, false), "20150321_143000");
+
+    QString name;
+    EXPECT_TRUE(zk::MakeNameFromFileName("REC_20150321_143000.avi", 75500, &name));
+    EXPECT_EQ(name, "20150321_143115");
+    EXPECT_TRUE(zk::MakeNameFromFileName("20150321_235959.avi", 1000, &name));
+    EXPECT_EQ(name, "20150322_000000");
+    name.clear();
+    EXPECT_FALSE(zk::MakeNameFromFileName("SHORT_2015.avi", 0, &name));
+    EXPECT_TRUE(name.isEmpty());
+    unsetenv("TZ");
+    tzset();
+}
+
+// The header and record reader on hand-made bytes: garbage, truncation and hostile sizes.
+TEST(AviFile, HostileHeadersGiveCleanResults) {
+    auto source = [](const std::string& bytes) {
+        zk::AviSource s;
+        s.size = bytes.size();
+        s.read = [bytes](uint64_t offset, void* buffer, size_t length) -> int64_t {
+            if (offset >= bytes.size()) {
+                return 0;
+            }
+            const size_t n = std::min(length, bytes.size() - static_cast<size_t>(offset));
+            std::memcpy(buffer, bytes.data() + offset, n);
+            return static_cast<int64_t>(n);
+        };
+        return s;
+    };
+    zk::AviInfo info;
+    const std::string wave("RIFF\0\0\0\0WAVE", 12);
+    const std::string hugeList("RIFF\0\0\0\0AVI LIST\xff\xff\xff\x7f" "hdrl", 24);
+    const std::string garbage("RIFF\0\0\0\0AVI garbage after the header", 36);
+    EXPECT_EQ(zk::ParseAvi(source(""), info), zk::AviParse::NotAvi);
+    EXPECT_EQ(zk::ParseAvi(source(wave), info), zk::AviParse::NotAvi);
+    EXPECT_EQ(zk::ParseAvi(source(hugeList), info), zk::AviParse::NotAvi);
+    EXPECT_EQ(zk::ParseAvi(source(garbage), info), zk::AviParse::NoStreams);
+
+    zk::AviTextRecord record;
+    const uint8_t tooShort[4] = {1, 0, 0, 0};
+    EXPECT_FALSE(zk::ParseTextChunk(tooShort, sizeof tooShort, record));
+    std::vector<uint8_t> tooLong(4 + 1021, 'M');
+    EXPECT_FALSE(zk::ParseTextChunk(tooLong.data(), tooLong.size(), record));
+    tooLong.resize(4 + 1020);
+    EXPECT_TRUE(zk::ParseTextChunk(tooLong.data(), tooLong.size(), record));
+}
+
+}  // namespace
