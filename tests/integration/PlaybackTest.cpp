@@ -4,6 +4,7 @@
 #include "kvfs.h"
 #include "playback/FrameCapture.h"
 #include "playback/QELPlayer.h"
+#include "support/ImageSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@
 #include <mutex>
 
 namespace {
+
+using zktest::Dominant;
+using zktest::Near;
 
 // A pane of a given size that keeps what it is shown.
 class TestWindow : public zk::IQELVideoWindow {
@@ -60,12 +64,6 @@ void Wait(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-}
-
-bool Near(QRgb a, uint32_t rgb, int tolerance = 30) {
-    return std::abs(qRed(a) - static_cast<int>(rgb >> 16)) <= tolerance &&
-           std::abs(qGreen(a) - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
-           std::abs(qBlue(a) - static_cast<int>(rgb & 0xFF)) <= tolerance;
 }
 
 class PlaybackTest : public testing::Test {
@@ -139,8 +137,8 @@ TEST_F(PlaybackTest, TwoCamerasPlayInTheirPanesScaledToThePane) {
     EXPECT_GT(m_pane2.frames.load(), 3);
     EXPECT_EQ(m_pane1.Last().size(), QSize(64, 48));
     EXPECT_EQ(m_pane2.Last().size(), QSize(32, 24));
-    EXPECT_TRUE(Near(m_pane1.Last().pixel(62, 46), 0x1F4E8C)) << std::hex << m_pane1.Last().pixel(62, 46);
-    EXPECT_TRUE(Near(m_pane2.Last().pixel(30, 22), 0x1E7A46)) << std::hex << m_pane2.Last().pixel(30, 22);
+    EXPECT_TRUE(Near(Dominant(m_pane1.Last()), 0x1F4E8C)) << std::hex << Dominant(m_pane1.Last());
+    EXPECT_TRUE(Near(Dominant(m_pane2.Last()), 0x1E7A46)) << std::hex << Dominant(m_pane2.Last());
     // Positions advance with the clock.
     const uint64_t position = m_player.GetPositionMs();
     EXPECT_GT(position, 400u);

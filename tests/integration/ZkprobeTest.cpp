@@ -114,4 +114,51 @@ TEST(Zkprobe, CatalogueAndExportOfACard) {
     }
 }
 
+// A recording inspected and played from the command line.
+TEST(Zkprobe, RecordingAndPlay) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("EVENT_20130531_093012.avi");
+    const auto made = zktest::Run(zktest::Program("zkrecord"),
+                                  {"record", file, "--seconds", "2", "--size", "96x64,64x48",
+                                   "--fps", "10", "--audio", "pcm", "--gsensor", "s10",
+                                   "--origin", "-33.8688,-70.6693"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+    const auto info = zktest::Run(zktest::Program("zkprobe"), {"recording", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err.constData();
+    const QJsonObject json = LastLineAsJson(info.out);
+    EXPECT_EQ(json["video_pins"].toArray(), QJsonArray({"Video 1", "Video 2"}));
+    EXPECT_EQ(json["audio"].toString(), "pcm");
+    EXPECT_NEAR(json["duration_ms"].toDouble(), 2000, 100);
+    const QJsonArray gps = json["gps"].toArray();
+    ASSERT_EQ(gps.size(), 2);
+    const QJsonObject fix = gps[0].toObject();
+    EXPECT_EQ(fix["hour"].toInt(), 9);    // 00 UTC sent, plus 9
+    EXPECT_EQ(fix["minute"].toInt(), 30);
+    EXPECT_EQ(fix["day"].toInt(), 31);
+    EXPECT_LT(fix["lat"].toDouble(), -3352.0);  // southern hemisphere, ddmm.mmmm
+    EXPECT_LT(fix["lon"].toDouble(), -7040.0);
+    EXPECT_EQ(fix["valid"].toInt(), 0);
+    const QJsonArray gsensor = json["gsensor"].toArray();
+    ASSERT_EQ(gsensor.size(), 20);
+    EXPECT_EQ(gsensor[0].toObject()["kind"].toInt(), 2);
+    EXPECT_NEAR(gsensor[0].toObject()["z"].toInt(), 256, 20);  // one g in the 10-bit form
+
+    const auto play = zktest::Run(zktest::Program("zkprobe"),
+                                  {"play", file, "--seconds", "0.6", "--rate", "3", "--seek", "200",
+                                   "--capture", dir.filePath("shots")});
+    ASSERT_EQ(play.exitCode, 0) << play.err.constData();
+    const QJsonObject played = LastLineAsJson(play.out);
+    EXPECT_GT(played["frames"].toArray()[0].toInt(), 3);
+    EXPECT_GT(played["frames"].toArray()[1].toInt(), 3);
+    EXPECT_EQ(played["state"].toInt(), 1);  // paused for the capture
+    EXPECT_EQ(played["rate"].toDouble(), 2.0);
+    EXPECT_GT(played["position_ms"].toInt(), 1000);
+    ASSERT_EQ(played["files"].toArray().size(), 2);
+    EXPECT_TRUE(played["files"].toArray()[1].toString().endsWith("EVENT_20130531_093012_CH2.jpg"));
+
+    const auto broken = zktest::Run(zktest::Program("zkprobe"), {"recording", dir.filePath("none.avi")});
+    EXPECT_EQ(broken.exitCode, 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The recorder simulator: recordings that GStreamer plays, pictures that tell the cameras
 // apart, damaged variants, and demo cards.
 #include "dialogs/settings/SettingFiles.h"
+#include "support/ImageSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 namespace {
 
 using zktest::Get32;
+using zktest::Near;
 using zktest::WalkTextRecords;
 
 class ZkrecordTest : public testing::Test {
@@ -60,12 +62,6 @@ protected:
 // The colour most of a picture has: the camera's background.
 QRgb Background(const QImage& image) {
     return image.pixel(image.width() - 2, image.height() - 2);
-}
-
-bool Near(QRgb a, uint32_t rgb, int tolerance = 24) {
-    return std::abs(qRed(a) - static_cast<int>(rgb >> 16)) <= tolerance &&
-           std::abs(qGreen(a) - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
-           std::abs(qBlue(a) - static_cast<int>(rgb & 0xFF)) <= tolerance;
 }
 
 TEST_F(ZkrecordTest, TwoCamerasWithAacPlayAndCarryTheDrive) {
