@@ -66,6 +66,21 @@ void Wait(int ms) {
     }
 }
 
+// Waits, dispatching events, until the condition holds or the time is up.
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 class PlaybackTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -132,17 +147,18 @@ TEST_F(PlaybackTest, TwoCamerasPlayInTheirPanesScaledToThePane) {
                            "Mixing Renderer9-1", "Mixing Renderer9-2", "ZKStreamParseFilter"}));
     ASSERT_TRUE(m_player.Play());
     EXPECT_EQ(graph->state(), zk::Running);
-    Wait(700);
-    EXPECT_GT(m_pane1.frames.load(), 3);
-    EXPECT_GT(m_pane2.frames.load(), 3);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > 3 && m_pane2.frames.load() > 3; }));
     EXPECT_EQ(m_pane1.Last().size(), QSize(64, 48));
     EXPECT_EQ(m_pane2.Last().size(), QSize(32, 24));
     EXPECT_TRUE(Near(Dominant(m_pane1.Last()), 0x1F4E8C)) << std::hex << Dominant(m_pane1.Last());
     EXPECT_TRUE(Near(Dominant(m_pane2.Last()), 0x1E7A46)) << std::hex << Dominant(m_pane2.Last());
     // Positions advance with the clock.
-    const uint64_t position = m_player.GetPositionMs();
-    EXPECT_GT(position, 400u);
-    EXPECT_LT(position, 1500u);
+    const double position = static_cast<double>(m_player.GetPositionMs());
+    const double elapsed = static_cast<double>(clock.elapsed());
+    EXPECT_GT(position, elapsed * 0.5) << position << " ms in " << elapsed << " ms";
+    EXPECT_LT(position, elapsed * 1.5 + 150) << position << " ms in " << elapsed << " ms";
 }
 
 TEST_F(PlaybackTest, ThreeAndFourCamerasPlayCamerasOneAndTwoWithSound) {
@@ -158,8 +174,7 @@ TEST_F(PlaybackTest, ThreeAndFourCamerasPlayCamerasOneAndTwoWithSound) {
     EXPECT_FALSE(m_player.graph()->ElementNames().contains("CoreAAC Decoder"));
     const int before = m_pane2.frames.load();
     ASSERT_TRUE(m_player.Play());
-    Wait(500);
-    EXPECT_GT(m_pane2.frames.load(), before);
+    EXPECT_TRUE(WaitFor([&] { return m_pane2.frames.load() > before + 2; }));
     QImage frame;
     EXPECT_FALSE(m_player.CaptureFrame(2, frame));  // camera 3 has no renderer
 }
@@ -184,11 +199,14 @@ TEST_F(PlaybackTest, RatesAreClampedWhenPlayed) {
     EXPECT_FLOAT_EQ(graph->rate(), 2.0f);
     EXPECT_EQ(graph->state(), zk::Running);
     // At twice the speed the position runs ahead of the clock.
+    QElapsedTimer clock;
     const uint64_t start = m_player.GetPositionMs();
-    Wait(600);
-    const uint64_t advanced = m_player.GetPositionMs() - start;
-    EXPECT_GT(advanced, 900u);
-    EXPECT_LT(advanced, 1700u);
+    clock.start();
+    Wait(500);
+    const double advanced = static_cast<double>(m_player.GetPositionMs() - start);
+    const double elapsed = static_cast<double>(clock.elapsed());
+    EXPECT_GT(advanced, elapsed * 1.4) << advanced << " ms in " << elapsed << " ms";
+    EXPECT_LT(advanced, elapsed * 2.6 + 100) << advanced << " ms in " << elapsed << " ms";
     EXPECT_TRUE(m_player.SetRate(1.0f));
     EXPECT_FLOAT_EQ(graph->rate(), 1.0f);
 }
@@ -222,8 +240,7 @@ TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
     EXPECT_LT(m_player.GetPositionMs(), 1000u);
     // Played to its end, the recording stays at its duration until played again.
     EXPECT_TRUE(m_player.SeekMs(static_cast<int32_t>(duration) - 300));
-    Wait(800);
-    EXPECT_EQ(m_player.GetPositionMs(), duration);
+    EXPECT_TRUE(WaitFor([&] { return m_player.GetPositionMs() == duration; }));
     graph->Pause();
     ASSERT_TRUE(m_player.Play());
     Wait(200);
@@ -291,8 +308,7 @@ TEST_F(PlaybackTest, DamagedRecordingsPlayWhatIsWholeOrFailCleanly) {
         EXPECT_GT(m_player.GetDurationMs(), 500u) << name;
         const int before = m_pane1.frames.load();
         ASSERT_TRUE(m_player.Play());
-        Wait(400);
-        EXPECT_GT(m_pane1.frames.load(), before) << name;
+        EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > before + 2; })) << name;
         zk::CQELTextData data;
         zk::LoadDrivingData(m_player.graph(), data);
         EXPECT_FALSE(data.m_gsensor.empty()) << name;
@@ -331,8 +347,7 @@ TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
     zk::LoadDrivingData(m_player.graph(), data);
     EXPECT_EQ(data.m_gps.size(), 3u);
     ASSERT_TRUE(m_player.Play());
-    Wait(400);
-    EXPECT_GT(m_pane1.frames.load(), 2);
+    EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > 2; }));
     // The wrong number for that name is another file: refused.
     m_player.Close();
     EXPECT_FALSE(m_player.Open("EVENT_20150321_143000.avi", &device, number + 1));
