@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QEvent>
+#include <QPixmap>
+#include <QWidget>
+
+namespace zk {
+
+// Posted to the parent: wParam = the slider's control number, lParam = the position.
+inline constexpr QEvent::Type WM_SLIDER_DRAGGING = static_cast<QEvent::Type>(0x28D1);
+inline constexpr QEvent::Type WM_SLIDER_CHANGED = static_cast<QEvent::Type>(0x28D2);
+
+class CSliderEvent : public QEvent {
+public:
+    CSliderEvent(QEvent::Type type, int wParam, int lParam)
+        : QEvent(type), m_wParam(wParam), m_lParam(lParam) {}
+    int wParam() const { return m_wParam; }
+    int lParam() const { return m_lParam; }
+
+private:
+    int m_wParam;
+    int m_lParam;
+};
+
+// The skinned horizontal slider: a track picture whose part left of the value is replaced by a
+// filled picture, an optional knob on top. Reports drags and final values to its parent with
+// posted events.
+class CQELSlider : public QWidget {
+    Q_OBJECT
+public:
+    explicit CQELSlider(QWidget* parent = nullptr, int controlId = 0);
+
+    bool LoadTrackBitmaps(int track, int filled);
+    bool LoadKnobBitmaps(int knob, int pressedKnob);
+    void SetSliderPos(int value);
+    int GetSliderPos() const { return m_position; }
+
+    int ValueToPixel(int value) const;
+    int PixelToValue(int x) const;
+
+    // Written directly by the owner.
+    int m_maximum = 100;
+    int m_minimum = 0;
+    int m_pageStep = 20;
+    bool m_drawFocusFrame = true;
+
+    bool dragging() const { return m_dragging; }
+    int dragOffset() const { return m_dragOffset; }
+    int controlId() const { return m_controlId; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Post(QEvent::Type type);
+    void DragTo(int x);
+
+    int m_controlId;
+    int m_position = 0;
+    QRect m_client;
+    int m_width = 0;
+    int m_height = 0;
+    int m_knobWidth = 0;
+    int m_knobHeight = 0;
+    int m_dragOffset = 0;
+    bool m_hasKnob = false;
+    bool m_hasTrack = false;
+    bool m_dragging = false;
+    bool m_focused = false;
+    QPixmap m_track, m_filled, m_knob, m_knobPressed;
+};
+
+}  // namespace zk
