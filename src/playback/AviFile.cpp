@@ -215,20 +215,14 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     return AviParse::Ok;
 }
 
-AviSource FileAviSource(int fd) {
+AviSource ReadingAviSource(uint64_t size,
+                           std::function<int64_t(uint64_t offset, void* buffer, size_t length)> readSome) {
     AviSource s;
-    struct stat st {};
-    if (fstat(fd, &st) == 0) {
-        s.size = static_cast<uint64_t>(st.st_size);
-    }
-    s.read = [fd](uint64_t offset, void* buffer, size_t length) -> int64_t {
+    s.size = size;
+    s.read = [readSome = std::move(readSome)](uint64_t offset, void* buffer, size_t length) -> int64_t {
         size_t done = 0;
         while (done < length) {
-            const ssize_t n = pread(fd, static_cast<char*>(buffer) + done, length - done,
-                                    static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
+            const int64_t n = readSome(offset + done, static_cast<char*>(buffer) + done, length - done);
             if (n < 0) {
                 return -1;
             }
@@ -240,6 +234,20 @@ AviSource FileAviSource(int fd) {
         return static_cast<int64_t>(done);
     };
     return s;
+}
+
+AviSource FileAviSource(int fd) {
+    struct stat st {};
+    const uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ReadingAviSource(size, [fd](uint64_t offset, void* buffer, size_t length) -> int64_t {
+        for (;;) {
+            const ssize_t n = pread(fd, buffer, length, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return n;
+        }
+    });
 }
 
 }  // namespace zk

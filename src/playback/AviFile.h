@@ -59,6 +59,11 @@ bool ParseTextChunk(const uint8_t* payload, size_t size, AviTextRecord& record);
 
 inline constexpr size_t kMaxTextRecord = 1020;
 
+// A source over a reader that may return fewer bytes than asked: it is called again until the
+// range is read, the end is reached (0) or it fails (< 0).
+AviSource ReadingAviSource(uint64_t size,
+                           std::function<int64_t(uint64_t offset, void* buffer, size_t length)> readSome);
+
 // A source over an open file descriptor (pread).
 AviSource FileAviSource(int fd);
 

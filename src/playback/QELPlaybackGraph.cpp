@@ -523,6 +523,18 @@ HRESULT CQELPlaybackGraph::StopWhenReady() {
     return ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL ? S_OK : E_FAIL;
 }
 
+void CQELPlaybackGraph::ConnectSound() {
+    if (!m_audioRenderer) {
+        return;
+    }
+    if (m_audioDecoder) {
+        ConnectFilters(m_parse->element(), m_audioDecoder.get());
+        ConnectFilters(m_audioDecoder.get(), m_audioRenderer.get());
+    } else {
+        ConnectFilters(m_parse->element(), m_audioRenderer.get());  // PCM needs no decoder
+    }
+}
+
 HRESULT CQELPlaybackGraph::BuildSingle() {
     const int score = ClassifyAudio();
     HRESULT hr = MakeAudioChain(score, "COREAAC AUDIO");
@@ -533,14 +545,7 @@ HRESULT CQELPlaybackGraph::BuildSingle() {
     if (hr != S_OK) {
         return hr;
     }
-    if (m_audioRenderer) {
-        if (m_audioDecoder) {
-            ConnectFilters(m_parse->element(), m_audioDecoder.get());
-            ConnectFilters(m_audioDecoder.get(), m_audioRenderer.get());
-        } else {
-            ConnectFilters(m_parse->element(), m_audioRenderer.get());
-        }
-    }
+    ConnectSound();
     ConnectFilters(m_parse->element(), m_decoder[0].get());
     ConnectFilters(m_decoder[0].get(), m_converter[0].get());
     ConnectFilters(m_converter[0].get(), m_renderer[0].get());
@@ -561,14 +566,7 @@ HRESULT CQELPlaybackGraph::BuildMulti(int channels) {
     if (hr != S_OK) {
         return hr;
     }
-    if (m_audioRenderer) {
-        if (m_audioDecoder) {
-            ConnectFilters(m_parse->element(), m_audioDecoder.get());
-            ConnectFilters(m_audioDecoder.get(), m_audioRenderer.get());
-        } else {
-            ConnectFilters(m_parse->element(), m_audioRenderer.get());
-        }
-    }
+    ConnectSound();
     for (int i = 0; i < 4 && i < channels && i < m_videoPinCount; ++i) {
         const QByteArray decoder = "FFDShow Decoder" + QByteArray::number(i + 1);
         const QByteArray converter = "Color Space Convertor " + QByteArray::number(i + 1);

@@ -74,6 +74,7 @@ private:
     HRESULT MakeVideoChain(int camera, const char* decoder, const char* converter,
                            const char* renderer);
     HRESULT ConnectFilters(GstElement* upstream, GstElement* downstream);
+    void ConnectSound();
     HRESULT StopWhenReady();
     void PruneUnconnected();
     bool Seek(int64_t positionNs, double rate);

@@ -75,26 +75,13 @@ bool CStreamParseFilter::ReadHeaders(const QString& path) {
         if (handle < 1) {
             continue;
         }
-        AviSource source;
         const int64_t size = ZK_KvFS_File_Size(m_device, handle);
-        source.size = size > 0 ? static_cast<uint64_t>(size) : 0;
         KvFSDevice* dev = m_device;
-        source.read = [dev, handle](uint64_t offset, void* buffer, size_t length) -> int64_t {
-            size_t done = 0;
-            while (done < length) {
-                const int64_t n = ZK_KvFS_File_ReadAt(dev, handle, offset + done,
-                                                      static_cast<char*>(buffer) + done,
-                                                      static_cast<uint32_t>(length - done));
-                if (n < 0) {
-                    return -1;
-                }
-                if (n == 0) {
-                    break;
-                }
-                done += static_cast<size_t>(n);
-            }
-            return static_cast<int64_t>(done);
-        };
+        const AviSource source = ReadingAviSource(
+            size > 0 ? static_cast<uint64_t>(size) : 0,
+            [dev, handle](uint64_t offset, void* buffer, size_t length) -> int64_t {
+                return ZK_KvFS_File_ReadAt(dev, handle, offset, buffer, static_cast<uint32_t>(length));
+            });
         const AviParse result = ParseAvi(source, m_info);
         ZK_KvFS_File_Close(m_device, handle);
         m_kvfsPath = candidate;

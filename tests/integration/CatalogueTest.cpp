@@ -1,6 +1,7 @@
 // The recording catalogue and export, on real folders and real card images.
 #include "core/log/DebugLog.h"
 #include "library/QELFileManager.h"
+#include "library/QELListRows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,7 @@ namespace {
 
 using zk::CQELFileManager;
 
-class RowList : public zk::IQELListControl {
-public:
-    void SetRedraw(bool redraw) override { redrawOff += redraw ? 0 : 1; }
-    void DeleteAllItems() override { rows.clear(); }
-    int InsertItem(int row, const QString& text) override {
-        rows.insert(rows.begin() + row, QStringList{text, {}, {}});
-        return row;
-    }
-    void SetItemText(int row, int column, const QString& text) override {
-        rows[static_cast<size_t>(row)][column] = text;
-    }
-    QStringList Names() const {
-        QStringList names;
-        for (const QStringList& r : rows) {
-            names << r[0];
-        }
-        return names;
-    }
-    std::vector<QStringList> rows;
-    int redrawOff = 0;
-};
+using RowList = zk::CQELListRows;
 
 class AnsweringShell : public zk::IQELShell {
 public:
@@ -230,7 +211,7 @@ TEST_F(CatalogueTest, DateAndSizeColumns) {
     ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
     m_manager.FillListAll(m_list);
     std::map<QString, QStringList> byName;
-    for (const QStringList& r : m_list.rows) {
+    for (const QStringList& r : m_list.rows()) {
         byName[r[0]] = r;
     }
     EXPECT_EQ(byName["AAAA_20120304_101500.avi"][1], "2012-03-04");
@@ -239,7 +220,7 @@ TEST_F(CatalogueTest, DateAndSizeColumns) {
     EXPECT_EQ(byName["B_2013.avi"][2], "1,000");
     EXPECT_EQ(byName["nounderscore.avi"][1], "noun-de-rs");
     EXPECT_EQ(byName["nounderscore.avi"][2], "12,345");
-    EXPECT_EQ(m_list.redrawOff, 1);
+    EXPECT_EQ(m_list.redrawOffCount(), 1);
     EXPECT_EQ(m_manager.GetListedRecording(-1), nullptr);
     EXPECT_EQ(m_manager.GetListedRecording(3), nullptr);
 }

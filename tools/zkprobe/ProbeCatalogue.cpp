@@ -2,6 +2,7 @@
 
 #include "core/config/ViewerConfig.h"
 #include "library/QELFileManager.h"
+#include "library/QELListRows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,20 +17,7 @@ using zk::CQELFileManager;
 
 namespace {
 
-// The list control: keeps the rows as the main window's list would show them.
-class RowList : public zk::IQELListControl {
-public:
-    void SetRedraw(bool) override {}
-    void DeleteAllItems() override { rows.clear(); }
-    int InsertItem(int row, const QString& text) override {
-        rows.insert(rows.begin() + row, QStringList{text, {}, {}});
-        return row;
-    }
-    void SetItemText(int row, int column, const QString& text) override {
-        rows[static_cast<size_t>(row)][column] = text;
-    }
-    std::vector<QStringList> rows;
-};
+using RowList = zk::CQELListRows;
 
 // The folder browser answers with the folder given on the command line.
 class FixedShell : public zk::IQELShell {
@@ -118,11 +106,11 @@ int Fill(CQELFileManager& manager, RowList& list, const QString& kind) {
 
 QJsonArray Rows(const CQELFileManager& manager, const RowList& list) {
     QJsonArray rows;
-    for (size_t i = 0; i < list.rows.size(); ++i) {
+    for (size_t i = 0; i < list.rows().size(); ++i) {
         const zk::RecordingEntry* r = manager.GetListedRecording(static_cast<int>(i));
-        rows.append(QJsonObject{{QStringLiteral("name"), list.rows[i][0]},
-                                {QStringLiteral("date"), list.rows[i][1]},
-                                {QStringLiteral("size"), list.rows[i][2]},
+        rows.append(QJsonObject{{QStringLiteral("name"), list.rows()[i][0]},
+                                {QStringLiteral("date"), list.rows()[i][1]},
+                                {QStringLiteral("size"), list.rows()[i][2]},
                                 {QStringLiteral("folder"), r->folderPosition},
                                 {QStringLiteral("fd"), r->m_fdKvFS}});
     }

@@ -119,15 +119,18 @@ struct Branch {
     uint64_t PositionMs() const { return units * unitSamples * 1000 / unitsPerSecond; }
 };
 
-QByteArray Bytes(GstSample* sample) {
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+QByteArray CopyBuffer(GstBuffer* buffer) {
     GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         return {};
     }
     QByteArray out(reinterpret_cast<const char*>(map.data), static_cast<qsizetype>(map.size));
     gst_buffer_unmap(buffer, &map);
     return out;
+}
+
+QByteArray Bytes(GstSample* sample) {
+    return CopyBuffer(gst_sample_get_buffer(sample));
 }
 
 QByteArray CodecData(GstSample* sample) {
@@ -136,14 +139,7 @@ QByteArray CodecData(GstSample* sample) {
     if (!value || !GST_VALUE_HOLDS_BUFFER(value)) {
         return {};
     }
-    GstBuffer* buffer = gst_value_get_buffer(value);
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        return {};
-    }
-    QByteArray out(reinterpret_cast<const char*>(map.data), static_cast<qsizetype>(map.size));
-    gst_buffer_unmap(buffer, &map);
-    return out;
+    return CopyBuffer(gst_value_get_buffer(value));
 }
 
 QString BusError(GstElement* pipeline) {
