@@ -71,8 +71,10 @@ void VideoViewTest::aPaneWithoutPictureKeepsWhatItShowed() {
     red.fill(Qt::red);
     view.PresentFrame(red);
     QTRY_COMPARE(view.grab().toImage().pixel(20, 15), qRgb(255, 0, 0));
-    view.PresentFrame(QImage());  // nothing to paint: the pane is left as it was
+    view.PresentFrame(QImage());  // nothing to show: the pane keeps its last picture
+    QCOMPARE(view.currentFrame().pixel(20, 15), qRgb(255, 0, 0));
     QCOMPARE(view.grab().toImage().pixel(20, 15), qRgb(255, 0, 0));
+    QCOMPARE(view.framesPresented(), 2);
 }
 
 QTEST_MAIN(VideoViewTest)

@@ -13,9 +13,9 @@ CQELVideoView::CQELVideoView(QWidget* parent) : QWidget(parent), m_paneSize(QSiz
 }
 
 void CQELVideoView::PresentFrame(const QImage& frame) {
-    {
+    if (!frame.isNull()) {
         QMutexLocker lock(&m_mutex);
-        m_frame = frame;
+        m_frame = frame;  // a frame without a picture leaves the last one showing
     }
     ++m_presented;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
