@@ -6,6 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZK_BUILD_DIR:-$root/build}
 seconds=${1:-60}
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz-avi: needs clang (libFuzzer): apt-get install clang" >&2
+  exit 2
+fi
 "$root/scripts/build" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
