@@ -16,6 +16,8 @@ file="$work/NORMAL_20260512_083000.avi"
 
 read -r ours frames1 frames2 played < <(ZK_AUDIO_SINK=fakesink QT_QPA_PLATFORM=offscreen \
   "$build/bin/playback_bench" "$file" | tail -n 1)
+read -r hidden _ < <(ZK_BENCH_HIDDEN=1 ZK_AUDIO_SINK=fakesink QT_QPA_PLATFORM=offscreen \
+  "$build/bin/playback_bench" "$file" | tail -n 1)
 
 decode_only() {
   gst-launch-1.0 -q filesrc location="$file" ! avidemux name=d \
@@ -26,7 +28,8 @@ decode_only() {
 theirs=$( { decode_only; times; } | tail -n 1 | awk '{
   split($1, u, /[ms]/); split($2, s, /[ms]/); print u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
 expected=$((seconds * 30))
-awk -v o="$ours" -v t="$theirs" -v f1="$frames1" -v f2="$frames2" -v e="$expected" -v p="$played" 'BEGIN {
+awk -v o="$ours" -v h="$hidden" -v t="$theirs" -v f1="$frames1" -v f2="$frames2" -v e="$expected" -v p="$played" 'BEGIN {
   printf "played %.1f s: %.2f s CPU, decode only %.2f s CPU, ratio %.2f (target <= 1.15)\n", p, o, t, o / t;
+  printf "without painting the panes: %.2f s CPU, ratio %.2f\n", h, h / t;
   printf "frames: pane 1 %d, pane 2 %d of %d each\n", f1, f2, e;
   exit (o / t <= 1.15 && f1 >= e && f2 >= e) ? 0 : 1 }'

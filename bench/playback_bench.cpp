@@ -2,6 +2,8 @@
 // video panes (offscreen), and the pictures that reached the panes.
 //
 //   playback_bench FILE   output: "<cpu seconds> <frames pane 1> <frames pane 2> <seconds played>"
+//   ZK_BENCH_HIDDEN=1: the panes are never shown, so nothing is painted (the pipeline's cost
+//   alone, pictures still delivered to the panes).
 #include "playback/QELPlayer.h"
 #include "playback/view/QELVideoView.h"
 
@@ -36,7 +38,9 @@ int main(int argc, char* argv[]) {
     zk::CQELVideoView rear(&window);
     front.setGeometry(10, 10, 500, 282);   // the main window's two panes
     rear.setGeometry(516, 10, 500, 282);
-    window.show();
+    if (qEnvironmentVariableIsEmpty("ZK_BENCH_HIDDEN")) {
+        window.show();
+    }
 
     zk::CQELPlayer player;
     player.Attach(&front, &rear);
