@@ -32,7 +32,12 @@ void CQELVideoView::paintEvent(QPaintEvent*) {
         return;  // keep whatever the pane showed
     }
     QPainter painter(this);
-    painter.drawImage(rect(), frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);  // opaque: no blending
+    if (frame.size() == size()) {
+        painter.drawImage(QPoint(0, 0), frame);  // the usual case: scaled in the pipeline
+    } else {
+        painter.drawImage(rect(), frame);  // between a resize and the next picture
+    }
 }
 
 void CQELVideoView::resizeEvent(QResizeEvent* event) {
