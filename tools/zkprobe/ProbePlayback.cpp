@@ -100,6 +100,23 @@ struct Source {
     KvFSDevice* dev() { return device ? &*device : nullptr; }
 };
 
+// The player as the main window sets it up, with two counting panes and the sound to a fake
+// sink unless ZK_AUDIO_SINK names another.
+struct ProbePlayer {
+    CountingWindow pane1;
+    CountingWindow pane2;
+    zk::CQELPlayer player;
+
+    bool Open(Source& source) {
+        if (qEnvironmentVariableIsEmpty("ZK_AUDIO_SINK")) {
+            qputenv("ZK_AUDIO_SINK", "fakesink");
+        }
+        player.Attach(&pane1, &pane2);
+        player.setParseOption(false);
+        return player.Open(source.path, source.dev(), source.fileNumber);
+    }
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
@@ -128,13 +145,9 @@ int RunRecordingCommand(QStringList args) {
     if (!source.Open(args)) {
         return Usage();
     }
-    qputenv("ZK_AUDIO_SINK", "fakesink");
-    CountingWindow pane1;
-    CountingWindow pane2;
-    zk::CQELPlayer player;
-    player.Attach(&pane1, &pane2);
-    player.setParseOption(false);
-    if (!player.Open(source.path, source.dev(), source.fileNumber)) {
+    ProbePlayer probe;
+    zk::CQELPlayer& player = probe.player;
+    if (!probe.Open(source)) {
         std::fprintf(stderr, "zkprobe: %s: cannot be opened\n", qPrintable(source.path));
         Print(QJsonObject{{"video_pins", QJsonArray()}, {"audio", QJsonValue()},
                           {"duration_ms", 0}, {"gps", QJsonArray()}, {"gsensor", QJsonArray()}});
@@ -181,15 +194,9 @@ int RunPlayCommand(QStringList args) {
     if (!source.Open(args)) {
         return Usage();
     }
-    if (qEnvironmentVariableIsEmpty("ZK_AUDIO_SINK")) {
-        qputenv("ZK_AUDIO_SINK", "fakesink");
-    }
-    CountingWindow pane1;
-    CountingWindow pane2;
-    zk::CQELPlayer player;
-    player.Attach(&pane1, &pane2);
-    player.setParseOption(false);
-    const bool opened = player.Open(source.path, source.dev(), source.fileNumber);
+    ProbePlayer probe;
+    zk::CQELPlayer& player = probe.player;
+    const bool opened = probe.Open(source);
     QJsonArray files;
     if (opened) {
         if (!seek.isEmpty()) {
@@ -223,7 +230,7 @@ int RunPlayCommand(QStringList args) {
     }
     zk::CQELPlaybackGraph* graph = player.graph();
     Print(QJsonObject{{"opened", opened},
-                      {"frames", QJsonArray{pane1.frames.load(), pane2.frames.load()}},
+                      {"frames", QJsonArray{probe.pane1.frames.load(), probe.pane2.frames.load()}},
                       {"position_ms", static_cast<qint64>(player.GetPositionMs())},
                       {"duration_ms", static_cast<qint64>(player.GetDurationMs())},
                       {"state", graph ? graph->state() : zk::NoFile},
