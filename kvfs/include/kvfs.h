@@ -10,7 +10,8 @@
  * value is a KVFS_E* error code (a negated errno value). Records that cross this interface
  * have fixed sizes and offsets; the caller owns every record it passes.
  *
- * Thread rule: a KvFSDevice is used by one thread at a time.
+ * Thread rule: calls on one KvFSDevice may come from several threads; the library serialises
+ * them with the device's own lock. Closing a device must wait until no other thread uses it.
  */
 #ifndef KVFS_H
 #define KVFS_H
@@ -121,8 +122,10 @@ int ZK_KvFS_Get_FileList(KvFSDevice *device, const char *folder, int32_t *cursor
 int ZK_KvFS_File_Open(KvFSDevice *device, const char *path, const char *mode, int reserved1,
                       int reserved2, int32_t fileNumber);
 
-/* Reads the next size bytes of the file. Returns the number of bytes read, 0 at the end of
- * the file, or an error. */
+/* Reads the next size bytes of the file. A file read from its start to its end is checked
+ * against the checksum written with it: the read that completes a file whose bytes differ
+ * returns KVFS_E_CORRUPT without moving the read position, and so does every later read.
+ * Returns the number of bytes read, 0 at the end of the file, or an error. */
 int ZK_KvFS_File_Read(KvFSDevice *device, void *buffer, int size, int handle);
 
 /* Closes a file handle. Returns 0, or KVFS_E_BADF. */

@@ -15,7 +15,8 @@ extern "C" {
 /* Version of the on-disk format this library reads and writes. */
 #define KVFS_FORMAT_VERSION 1
 
-/* Reads up to length bytes at offset of an open file without moving its read position.
+/* Reads up to length bytes at offset of an open file without moving its read position and
+ * without checking the file's checksum (playback, and copies that keep damaged bytes).
  * Returns the number of bytes read (0 at or past the end), or an error. */
 int64_t ZK_KvFS_File_ReadAt(KvFSDevice *device, int handle, uint64_t offset, void *buffer,
                             uint32_t length);
@@ -41,6 +42,7 @@ typedef struct KvFSFolderInfo {
     uint32_t slotCount;
     uint32_t option;
     uint32_t usedSlots;
+    uint32_t lostSlots;    /* slots past the end of a disk shorter than its partition table */
     uint64_t tableSector;  /* partition-relative first sector of the slot header table */
     uint64_t dataSector;   /* partition-relative first sector of slot 0's data */
     uint64_t slotSectors;  /* sectors of one slot's data */
@@ -49,6 +51,7 @@ typedef struct KvFSFolderInfo {
 typedef struct KvFSDeviceInfo {
     uint64_t partitionStart;    /* disk sector of the private partition */
     uint64_t partitionSectors;
+    uint64_t availableSectors;  /* of partitionSectors, those the disk holds */
     uint32_t formatVersion;
     uint64_t formatId;
     uint64_t nextSequence;      /* file number the next written file gets */
@@ -59,7 +62,8 @@ typedef struct KvFSDeviceInfo {
 int ZK_KvFS_Get_Device_Info(KvFSDevice *device, KvFSDeviceInfo *info);
 
 /* One slot of a folder as stored, for the dump and check commands. state: 0 empty, 1 a valid
- * file, 2 a header that fails its checks (ignored by listings). */
+ * file, 2 a header that fails its checks (ignored by listings), 3 a slot that lies past the end
+ * of a disk shorter than its partition table (unreadable, ignored by listings). */
 typedef struct KvFSSlotInfo {
     int state;
     KvFSFileEntry entry;

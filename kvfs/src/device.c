@@ -2,6 +2,7 @@
 #define _GNU_SOURCE
 #include "kvfs_private.h"
 
+#include <pthread.h>
 #include <stddef.h>
 
 #include <stdlib.h>
@@ -22,7 +23,7 @@ _Static_assert(sizeof(KvFSFormatLayout) == 1 + 6 * 77, "layout is a count and 6 
 #define DEVICE_MAGIC 0x5646564Bu /* "KVFV" */
 
 typedef struct kv_slot {
-    int state;          /* 0 empty, 1 valid, 2 failed its checks */
+    int state;          /* 0 empty, 1 valid, 2 failed its checks, 3 past the end of the disk */
     uint64_t sequence;  /* the file number */
     uint32_t size;
     int32_t time;
@@ -36,6 +37,11 @@ typedef struct kv_handle {
     uint32_t slot;
     uint64_t sequence;
     uint64_t position;
+    /* The checksum of the bytes read in order from the start, so a file read through once is
+     * checked against its header as it is copied. */
+    uint64_t checked;
+    uint32_t crc;
+    int damaged;
 } kv_handle;
 
 typedef struct kv_device {
@@ -47,6 +53,7 @@ typedef struct kv_device {
     uint32_t orderCount[KVFS_MAX_FOLDERS];
     uint64_t nextSequence;
     kv_handle handles[KVFS_MAX_HANDLES];
+    pthread_mutex_t lock;  /* recursive: a call may make another */
 } kv_device;
 
 static int g_started = 0;
@@ -73,6 +80,14 @@ static kv_device *get_device(KvFSDevice *block) {
     memcpy(&magic, block->opaque, sizeof(magic));
     memcpy(&device, block->opaque + 8, sizeof(device));
     return magic == DEVICE_MAGIC ? device : NULL;
+}
+
+static kv_device *lock_device(KvFSDevice *block) {
+    kv_device *device = get_device(block);
+    if (device != NULL) {
+        pthread_mutex_lock(&device->lock);
+    }
+    return device;
 }
 
 static int valid_utf8_name(const char *name) {
@@ -171,6 +186,20 @@ static void sort_folder(kv_device *device, uint32_t f) {
     device->orderCount[f] = count;
 }
 
+/* Takes a slot out of a folder's listing order; the oldest file, the one a full folder
+ * replaces, is found at once. */
+static void drop_from_order(kv_device *device, uint32_t f, uint32_t s) {
+    uint32_t *order = device->order[f];
+    const uint32_t count = device->orderCount[f];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (order[i] == s) {
+            memmove(order + i, order + i + 1, (size_t)(count - i - 1) * sizeof(uint32_t));
+            device->orderCount[f] = count - 1;
+            return;
+        }
+    }
+}
+
 static void free_device(kv_device *device) {
     for (int i = 0; i < KVFS_MAX_FOLDERS; ++i) {
         free(device->slots[i]);
@@ -179,40 +208,73 @@ static void free_device(kv_device *device) {
     if (device->fd >= 0) {
         close(device->fd);
     }
+    pthread_mutex_destroy(&device->lock);
     free(device);
 }
 
-/* Reads every folder's slot header table into memory. */
+/* Whether a slot's header and data lie on the disk (a short disk loses its last slots). */
+static int slot_on_disk(const kv_device *device, const kv_folder *folder, uint32_t s) {
+    const uint64_t available = device->volume.partition.available;
+    return folder->tableSector + s < available && folder->dataSector <= available &&
+           folder->slotSectors * ((uint64_t)s + 1) <= available - folder->dataSector;
+}
+
+/* Reads every folder's slot header table into memory, a bounded page at a time, so a folder of
+ * a million slots costs its decoded slots and not half a gigabyte of raw headers. */
 static int load_slots(kv_device *device) {
+    enum { kPageSectors = 256 };
     const uint64_t base = device->volume.partition.start * KVFS_SECTOR_SIZE;
     uint64_t maxSequence = 0;
-    for (uint32_t f = 0; f < device->volume.folderCount; ++f) {
+    unsigned char *page = malloc((size_t)kPageSectors * KVFS_SECTOR_SIZE);
+    if (page == NULL) {
+        return KVFS_E_NOMEM;
+    }
+    int result = 0;
+    for (uint32_t f = 0; f < device->volume.folderCount && result == 0; ++f) {
         const kv_folder *folder = &device->volume.folders[f];
         const uint32_t count = folder->slotCount;
         device->slots[f] = calloc(count ? count : 1, sizeof(kv_slot));
         device->order[f] = calloc(count ? count : 1, sizeof(uint32_t));
-        unsigned char *table = malloc(count ? (size_t)count * KVFS_SECTOR_SIZE : 1);
-        if (device->slots[f] == NULL || device->order[f] == NULL || table == NULL) {
-            free(table);
-            return KVFS_E_NOMEM;
+        if (device->slots[f] == NULL || device->order[f] == NULL) {
+            result = KVFS_E_NOMEM;
+            break;
         }
-        if (count > 0 && kv_disk_read(device->fd, base + folder->tableSector * KVFS_SECTOR_SIZE,
-                                      table, (size_t)count * KVFS_SECTOR_SIZE) != 0) {
-            free(table);
-            return KVFS_E_IO;
-        }
-        for (uint32_t s = 0; s < count; ++s) {
-            kv_slot *slot = &device->slots[f][s];
-            decode_slot(table + (size_t)s * KVFS_SECTOR_SIZE, device, f, s, slot);
-            if (slot->state == 1 && slot->sequence > maxSequence) {
-                maxSequence = slot->sequence;
+        for (uint32_t first = 0; first < count && result == 0; first += kPageSectors) {
+            uint32_t n = count - first < kPageSectors ? count - first : kPageSectors;
+            /* Headers past the end of a short disk are not read: their slots are lost. */
+            const uint64_t available = device->volume.partition.available;
+            const uint64_t sector = folder->tableSector + first;
+            if (sector >= available) {
+                n = 0;
+            } else if (available - sector < n) {
+                n = (uint32_t)(available - sector);
+            }
+            if (n > 0 && kv_disk_read(device->fd, base + sector * KVFS_SECTOR_SIZE, page,
+                                      (size_t)n * KVFS_SECTOR_SIZE) != 0) {
+                result = KVFS_E_IO;
+                break;
+            }
+            const uint32_t last = count - first < kPageSectors ? count - first : kPageSectors;
+            for (uint32_t i = 0; i < last; ++i) {
+                const uint32_t s = first + i;
+                kv_slot *slot = &device->slots[f][s];
+                if (i >= n || !slot_on_disk(device, folder, s)) {
+                    slot->state = 3;
+                    continue;
+                }
+                decode_slot(page + (size_t)i * KVFS_SECTOR_SIZE, device, f, s, slot);
+                if (slot->state == 1 && slot->sequence > maxSequence) {
+                    maxSequence = slot->sequence;
+                }
             }
         }
-        free(table);
-        sort_folder(device, f);
+        if (result == 0) {
+            sort_folder(device, f);
+        }
     }
+    free(page);
     device->nextSequence = maxSequence + 1;
-    return 0;
+    return result;
 }
 
 int ZK_KvFS_Check_KvFS_partition(const char *diskPath) {
@@ -255,6 +317,11 @@ int ZK_KvFS_Device_Open(const char *diskPath, int mode, KvFSDevice *block) {
     if (device == NULL) {
         return KVFS_E_NOMEM;
     }
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&device->lock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
     device->fd = -1;
     int result = KVFS_E_ACCES;
     if (mode & 2) {
@@ -286,8 +353,11 @@ int ZK_KvFS_Device_Close(KvFSDevice *block) {
     if (device == NULL) {
         return KVFS_E_BADF;
     }
-    free_device(device);
+    /* Waits for a call in progress on another thread; the caller makes sure none follows. */
+    pthread_mutex_lock(&device->lock);
     memset(block, 0, sizeof(*block));
+    pthread_mutex_unlock(&device->lock);
+    free_device(device);
     return 0;
 }
 
@@ -304,7 +374,7 @@ static int find_folder(const kv_device *device, const char *name, size_t length)
     return -1;
 }
 
-int ZK_KvFS_Get_FileList(KvFSDevice *block, const char *folder, int32_t *cursor,
+static int device_get_filelist(KvFSDevice *block, const char *folder, int32_t *cursor,
                          KvFSFileList *list, int flags) {
     (void)flags;
     kv_device *device = get_device(block);
@@ -343,7 +413,7 @@ static uint64_t slot_data_offset(const kv_device *device, uint32_t f, uint32_t s
            KVFS_SECTOR_SIZE;
 }
 
-int ZK_KvFS_File_Open(KvFSDevice *block, const char *path, const char *mode, int reserved1,
+static int device_file_open(KvFSDevice *block, const char *path, const char *mode, int reserved1,
                       int reserved2, int32_t fileNumber) {
     (void)reserved1;
     (void)reserved2;
@@ -373,7 +443,8 @@ int ZK_KvFS_File_Open(KvFSDevice *block, const char *path, const char *mode, int
         }
         for (int h = 0; h < KVFS_MAX_HANDLES; ++h) {
             if (!device->handles[h].used) {
-                device->handles[h] = (kv_handle){1, (uint32_t)f, s, slot->sequence, 0};
+                device->handles[h] = (kv_handle){1, (uint32_t)f, s, slot->sequence, 0, 0,
+                                                 kv_crc32(0, NULL, 0), 0};
                 return h + 1;
             }
         }
@@ -397,7 +468,7 @@ static const kv_slot *handle_slot(kv_device *device, int handle, kv_handle **out
     return slot;
 }
 
-int64_t ZK_KvFS_File_ReadAt(KvFSDevice *block, int handle, uint64_t offset, void *buffer,
+static int64_t device_file_readat(KvFSDevice *block, int handle, uint64_t offset, void *buffer,
                             uint32_t length) {
     kv_device *device = get_device(block);
     kv_handle *h = NULL;
@@ -420,29 +491,45 @@ int64_t ZK_KvFS_File_ReadAt(KvFSDevice *block, int handle, uint64_t offset, void
     return n;
 }
 
-int ZK_KvFS_File_Read(KvFSDevice *block, void *buffer, int size, int handle) {
+static int device_file_read(KvFSDevice *block, void *buffer, int size, int handle) {
     kv_device *device = get_device(block);
     kv_handle *h = NULL;
-    if (handle_slot(device, handle, &h) == NULL) {
+    const kv_slot *slot = handle_slot(device, handle, &h);
+    if (slot == NULL) {
         return KVFS_E_BADF;
     }
     if (size < 0) {
         return KVFS_E_INVAL;
     }
-    const int64_t got = ZK_KvFS_File_ReadAt(block, handle, h->position, buffer, (uint32_t)size);
-    if (got > 0) {
-        h->position += (uint64_t)got;
+    if (h->damaged) {
+        return KVFS_E_CORRUPT;
     }
+    const int64_t got = device_file_readat(block, handle, h->position, buffer, (uint32_t)size);
+    if (got < 0) {
+        return (int)got;
+    }
+    if (h->position == h->checked) {
+        h->crc = kv_crc32(h->crc, buffer, (size_t)got);
+        h->checked += (uint64_t)got;
+        /* The read that completes the file is refused when the bytes differ from what was
+         * written, so no caller takes a damaged recording for a good copy. The bytes stay
+         * readable with ZK_KvFS_File_ReadAt. */
+        if (h->checked == slot->size && h->crc != slot->dataCrc) {
+            h->damaged = 1;
+            return KVFS_E_CORRUPT;
+        }
+    }
+    h->position += (uint64_t)got;
     return (int)got;
 }
 
-int64_t ZK_KvFS_File_Size(KvFSDevice *block, int handle) {
+static int64_t device_file_size(KvFSDevice *block, int handle) {
     kv_handle *h = NULL;
     const kv_slot *slot = handle_slot(get_device(block), handle, &h);
     return slot == NULL ? KVFS_E_BADF : (int64_t)slot->size;
 }
 
-int ZK_KvFS_File_Close(KvFSDevice *block, int handle) {
+static int device_file_close(KvFSDevice *block, int handle) {
     kv_device *device = get_device(block);
     if (device == NULL || handle < 1 || handle > KVFS_MAX_HANDLES ||
         !device->handles[handle - 1].used) {
@@ -452,18 +539,19 @@ int ZK_KvFS_File_Close(KvFSDevice *block, int handle) {
     return 0;
 }
 
-/* The slot a new file goes to: the first free one, else the oldest file's. */
+/* The slot a new file goes to: the first free one on the disk, else the oldest file's.
+ * Returns count when the folder has no slot on the disk. */
 static uint32_t pick_slot(const kv_device *device, uint32_t f) {
     const uint32_t count = device->volume.folders[f].slotCount;
     for (uint32_t s = 0; s < count; ++s) {
-        if (device->slots[f][s].state != 1) {
+        if (device->slots[f][s].state == 0 || device->slots[f][s].state == 2) {
             return s;
         }
     }
-    return device->order[f][0];
+    return device->orderCount[f] > 0 ? device->order[f][0] : count;
 }
 
-int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char *name,
+static int64_t device_write_file(KvFSDevice *block, const char *folderName, const char *name,
                            int32_t time, uint64_t size, KvFSSource source, void *context) {
     kv_device *device = get_device(block);
     if (device == NULL) {
@@ -491,15 +579,21 @@ int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char
         return KVFS_E_NOSPC;
     }
     const uint32_t s = pick_slot(device, (uint32_t)f);
+    if (s >= folder->slotCount) {
+        return KVFS_E_NOSPC;
+    }
+    const kv_extent bounds = kv_partition_extent(&device->volume.partition);
     const uint64_t base = device->volume.partition.start * KVFS_SECTOR_SIZE;
     const uint64_t headerOffset = base + (folder->tableSector + s) * KVFS_SECTOR_SIZE;
 
     /* The old header goes first: from here on the slot lists as empty until the new header,
      * written after every data byte is on the disk, makes the new file appear whole. */
     kv_slot *slot = &device->slots[f][s];
+    if (slot->state == 1) {
+        drop_from_order(device, (uint32_t)f, s);
+    }
     memset(slot, 0, sizeof(*slot));
-    sort_folder(device, (uint32_t)f);
-    int result = kv_disk_zero(device->fd, headerOffset, KVFS_SECTOR_SIZE);
+    int result = kv_disk_zero(device->fd, &bounds, headerOffset, KVFS_SECTOR_SIZE);
     if (result == 0) {
         result = kv_disk_sync(device->fd);
     }
@@ -529,7 +623,7 @@ int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char
         crc = kv_crc32(crc, buffer, filled);
         const size_t padded = (filled + KVFS_SECTOR_SIZE - 1) / KVFS_SECTOR_SIZE * KVFS_SECTOR_SIZE;
         memset(buffer + filled, 0, padded - filled);
-        result = kv_disk_write(device->fd, dataOffset + written, buffer, padded);
+        result = kv_disk_write(device->fd, &bounds, dataOffset + written, buffer, padded);
         written += filled;
     }
     free(buffer);
@@ -549,7 +643,7 @@ int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char
     strcpy(fresh.name, name);
     unsigned char header[KVFS_SECTOR_SIZE];
     encode_slot(header, device, (uint32_t)f, s, &fresh);
-    result = kv_disk_write(device->fd, headerOffset, header, sizeof(header));
+    result = kv_disk_write(device->fd, &bounds, headerOffset, header, sizeof(header));
     if (result == 0) {
         result = kv_disk_sync(device->fd);
     }
@@ -557,12 +651,13 @@ int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char
         return result;
     }
     *slot = fresh;
-    sort_folder(device, (uint32_t)f);
+    /* The newest file: last in the listing order. */
+    device->order[f][device->orderCount[f]++] = s;
     ++device->nextSequence;
     return (int64_t)fresh.sequence;
 }
 
-int ZK_KvFS_Get_Device_Info(KvFSDevice *block, KvFSDeviceInfo *info) {
+static int device_get_device_info(KvFSDevice *block, KvFSDeviceInfo *info) {
     kv_device *device = get_device(block);
     if (device == NULL) {
         return KVFS_E_BADF;
@@ -573,6 +668,7 @@ int ZK_KvFS_Get_Device_Info(KvFSDevice *block, KvFSDeviceInfo *info) {
     memset(info, 0, sizeof(*info));
     info->partitionStart = device->volume.partition.start;
     info->partitionSectors = device->volume.partition.sectors;
+    info->availableSectors = device->volume.partition.available;
     info->formatVersion = KVFS_FORMAT_VERSION;
     info->formatId = device->volume.formatId;
     info->nextSequence = device->nextSequence;
@@ -585,6 +681,9 @@ int ZK_KvFS_Get_Device_Info(KvFSDevice *block, KvFSDeviceInfo *info) {
         out->slotCount = folder->slotCount;
         out->option = folder->option;
         out->usedSlots = device->orderCount[f];
+        for (uint32_t s = 0; s < folder->slotCount; ++s) {
+            out->lostSlots += device->slots[f][s].state == 3;
+        }
         out->tableSector = folder->tableSector;
         out->dataSector = folder->dataSector;
         out->slotSectors = folder->slotSectors;
@@ -592,7 +691,7 @@ int ZK_KvFS_Get_Device_Info(KvFSDevice *block, KvFSDeviceInfo *info) {
     return 0;
 }
 
-int ZK_KvFS_Get_Slot_Info(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex,
+static int device_get_slot_info(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex,
                           KvFSSlotInfo *info) {
     kv_device *device = get_device(block);
     if (device == NULL) {
@@ -614,7 +713,7 @@ int ZK_KvFS_Get_Slot_Info(KvFSDevice *block, uint32_t folderIndex, uint32_t slot
     return 0;
 }
 
-int ZK_KvFS_Verify_Slot(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex) {
+static int device_verify_slot(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex) {
     kv_device *device = get_device(block);
     if (device == NULL) {
         return KVFS_E_BADF;
@@ -641,4 +740,107 @@ int ZK_KvFS_Verify_Slot(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIn
     }
     free(buffer);
     return result != 0 ? result : (crc == slot->dataCrc ? 1 : 0);
+}
+
+/* Every call on a device holds the device's lock, so the viewer's listing, export and playback
+ * may share one open device from several threads. */
+
+int ZK_KvFS_Get_FileList(KvFSDevice *block, const char *folder, int32_t *cursor, KvFSFileList *list, int flags) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_get_filelist(block, folder, cursor, list, flags);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_File_Open(KvFSDevice *block, const char *path, const char *mode, int reserved1, int reserved2, int32_t fileNumber) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_file_open(block, path, mode, reserved1, reserved2, fileNumber);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int64_t ZK_KvFS_File_ReadAt(KvFSDevice *block, int handle, uint64_t offset, void *buffer, uint32_t length) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int64_t result = device_file_readat(block, handle, offset, buffer, length);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_File_Read(KvFSDevice *block, void *buffer, int size, int handle) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_file_read(block, buffer, size, handle);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int64_t ZK_KvFS_File_Size(KvFSDevice *block, int handle) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int64_t result = device_file_size(block, handle);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_File_Close(KvFSDevice *block, int handle) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_file_close(block, handle);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int64_t ZK_KvFS_Write_File(KvFSDevice *block, const char *folderName, const char *name, int32_t time, uint64_t size, KvFSSource source, void *context) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int64_t result = device_write_file(block, folderName, name, time, size, source, context);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_Get_Device_Info(KvFSDevice *block, KvFSDeviceInfo *info) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_get_device_info(block, info);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_Get_Slot_Info(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex, KvFSSlotInfo *info) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_get_slot_info(block, folderIndex, slotIndex, info);
+    pthread_mutex_unlock(&device->lock);
+    return result;
+}
+
+int ZK_KvFS_Verify_Slot(KvFSDevice *block, uint32_t folderIndex, uint32_t slotIndex) {
+    kv_device *device = lock_device(block);
+    if (device == NULL) {
+        return KVFS_E_BADF;
+    }
+    const int result = device_verify_slot(block, folderIndex, slotIndex);
+    pthread_mutex_unlock(&device->lock);
+    return result;
 }

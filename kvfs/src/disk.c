@@ -78,7 +78,22 @@ int kv_disk_read(int fd, uint64_t offset, void *buffer, size_t length) {
     return 0;
 }
 
-int kv_disk_write(int fd, uint64_t offset, const void *buffer, size_t length) {
+kv_extent kv_partition_extent(const kv_partition *partition) {
+    const kv_extent extent = {partition->start * KVFS_SECTOR_SIZE,
+                              (partition->start + partition->available) * KVFS_SECTOR_SIZE};
+    return extent;
+}
+
+static int inside(const kv_extent *bounds, uint64_t offset, uint64_t length) {
+    return bounds != NULL && offset >= bounds->first && offset <= bounds->end &&
+           length <= bounds->end - offset;
+}
+
+int kv_disk_write(int fd, const kv_extent *bounds, uint64_t offset, const void *buffer,
+                  size_t length) {
+    if (!inside(bounds, offset, length)) {
+        return KVFS_E_CORRUPT;
+    }
     size_t allowed = length;
     int cut = 0;
     if (g_writeBudget >= 0) {
@@ -105,7 +120,10 @@ int kv_disk_write(int fd, uint64_t offset, const void *buffer, size_t length) {
     return cut ? KVFS_E_IO : 0;
 }
 
-int kv_disk_zero(int fd, uint64_t offset, uint64_t length) {
+int kv_disk_zero(int fd, const kv_extent *bounds, uint64_t offset, uint64_t length) {
+    if (!inside(bounds, offset, length)) {
+        return KVFS_E_CORRUPT;
+    }
     enum { kChunk = 1 << 20 };
     unsigned char *zeros = calloc(1, kChunk);
     if (zeros == NULL) {
@@ -114,7 +132,7 @@ int kv_disk_zero(int fd, uint64_t offset, uint64_t length) {
     int result = 0;
     while (length > 0 && result == 0) {
         const size_t n = length > kChunk ? kChunk : (size_t)length;
-        result = kv_disk_write(fd, offset, zeros, n);
+        result = kv_disk_write(fd, bounds, offset, zeros, n);
         offset += n;
         length -= n;
     }
@@ -146,14 +164,15 @@ int kv_find_private_partition(int fd, kv_partition *partition) {
         const unsigned char *entry = mbr + 446 + 16 * i;
         const uint64_t start = kv_get32(entry + 8);
         const uint64_t count = kv_get32(entry + 12);
-        if (entry[4] != KVFS_MBR_TYPE || start == 0 || count == 0) {
+        if (entry[4] != KVFS_MBR_TYPE || start == 0 || count == 0 || start >= diskSectors) {
             continue;
         }
-        if (start + count > diskSectors) {
-            continue;  /* an entry that runs past the disk is never trusted */
-        }
+        /* A disk a little shorter than its table (a reader reporting one sector less, an image
+         * copied short) keeps what it does hold; the volume refuses only what lies past the
+         * end. */
         partition->start = start;
         partition->sectors = count;
+        partition->available = count < diskSectors - start ? count : diskSectors - start;
         return 0;
     }
     return KVFS_E_NOFS;
@@ -203,6 +222,8 @@ int kv_read_volume(int fd, kv_volume *volume) {
         kv_get64(table + 8) != volume->formatId || kv_get32(table + 16) != volume->folderCount) {
         return KVFS_E_CORRUPT;
     }
+    /* Every range is checked by subtraction from the partition's size, so no field, however
+     * large, can wrap a sum around and pass. */
     uint64_t cursor = KVFS_RESERVED_SECTORS;
     for (uint32_t i = 0; i < volume->folderCount; ++i) {
         const unsigned char *e = table + 24 + 104 * i;
@@ -224,16 +245,22 @@ int kv_read_volume(int fd, kv_volume *volume) {
             }
         }
         /* Folders follow each other: table, then data, all inside the partition. */
-        if (folder->tableSector < cursor || folder->dataSector < folder->tableSector + folder->slotCount ||
-            folder->slotSectors > partSectors || folder->dataSector > partSectors) {
+        if (folder->tableSector < cursor || folder->tableSector > partSectors ||
+            folder->slotCount > partSectors - folder->tableSector ||
+            folder->dataSector < folder->tableSector + folder->slotCount ||
+            folder->dataSector > partSectors) {
             return KVFS_E_CORRUPT;
         }
-        const uint64_t end = folder->dataSector + folder->slotSectors * folder->slotCount;
-        if (end > partSectors || (folder->slotCount > 0 && folder->slotSectors == 0)) {
+        if (folder->slotCount > 0 &&
+            (folder->slotSectors == 0 ||
+             folder->slotSectors > (partSectors - folder->dataSector) / folder->slotCount)) {
             return KVFS_E_CORRUPT;
         }
-        cursor = end;
+        cursor = folder->dataSector + folder->slotSectors * folder->slotCount;
     }
     volume->partition.sectors = partSectors;
+    if (volume->partition.available > partSectors) {
+        volume->partition.available = partSectors;
+    }
     return 0;
 }

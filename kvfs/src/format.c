@@ -118,6 +118,8 @@ int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajo
     kv_volume volume;
     memset(&volume, 0, sizeof(volume));
     result = kv_find_private_partition(fd, &volume.partition);
+    /* A disk shorter than its table is laid out over what it holds. */
+    volume.partition.sectors = volume.partition.available;
     if (result == 0 && volume.partition.sectors <= KVFS_RESERVED_SECTORS) {
         result = KVFS_E_NOSPC;
     }
@@ -126,23 +128,24 @@ int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajo
         result = plan_volume(layout, &volume);
     }
     const uint64_t base = volume.partition.start * KVFS_SECTOR_SIZE;
+    const kv_extent bounds = kv_partition_extent(&volume.partition);
     /* The old superblock goes first, so a format cut short leaves an unformatted partition,
      * never a new table over old slots. The new superblock is written last. */
     if (result == 0) {
-        result = kv_disk_zero(fd, base, KVFS_SECTOR_SIZE);
+        result = kv_disk_zero(fd, &bounds, base, KVFS_SECTOR_SIZE);
     }
     if (result == 0) {
         result = kv_disk_sync(fd);
     }
     for (uint32_t i = 0; result == 0 && i < volume.folderCount; ++i) {
         const kv_folder *folder = &volume.folders[i];
-        result = kv_disk_zero(fd, base + folder->tableSector * KVFS_SECTOR_SIZE,
+        result = kv_disk_zero(fd, &bounds, base + folder->tableSector * KVFS_SECTOR_SIZE,
                               (folder->dataSector - folder->tableSector) * KVFS_SECTOR_SIZE);
     }
     if (result == 0) {
         unsigned char table[KVFS_TABLE_BYTES];
         kv_encode_table(table, &volume);
-        result = kv_disk_write(fd, base + KVFS_TABLE_SECTOR * KVFS_SECTOR_SIZE, table,
+        result = kv_disk_write(fd, &bounds, base + KVFS_TABLE_SECTOR * KVFS_SECTOR_SIZE, table,
                                sizeof(table));
     }
     if (result == 0) {
@@ -151,7 +154,7 @@ int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajo
     if (result == 0) {
         unsigned char sb[KVFS_SECTOR_SIZE];
         kv_encode_superblock(sb, &volume);
-        result = kv_disk_write(fd, base, sb, sizeof(sb));
+        result = kv_disk_write(fd, &bounds, base, sb, sizeof(sb));
     }
     if (result == 0) {
         result = kv_disk_sync(fd);

@@ -37,21 +37,38 @@ static inline void kv_put64(unsigned char *p, uint64_t v) {
 
 uint32_t kv_crc32(uint32_t crc, const void *data, size_t length);
 
-/* Disk access by sectors. Offsets and lengths are in bytes and sector-aligned for writes. */
+/* The bytes a write may touch: [first, end). Every write names the region it belongs to (the
+ * private partition, or one sector the caller owns), and a write that would leave it is refused
+ * before anything reaches the disk: the last defence of the MBR, the FAT partition and
+ * whatever follows the card's private partition against a table that slipped through. */
+typedef struct kv_extent {
+    uint64_t first;
+    uint64_t end;
+} kv_extent;
+
+/* Disk access by sectors. Offsets and lengths are in bytes and sector-aligned for writes.
+ * kv_disk_write and kv_disk_zero return KVFS_E_CORRUPT, writing nothing, for a range outside
+ * bounds. */
 int kv_disk_open(const char *path, int writable, int *fd);
 int kv_disk_sectors(int fd, uint64_t *sectors);
 int kv_disk_read(int fd, uint64_t offset, void *buffer, size_t length);
-int kv_disk_write(int fd, uint64_t offset, const void *buffer, size_t length);
-int kv_disk_zero(int fd, uint64_t offset, uint64_t length);
+int kv_disk_write(int fd, const kv_extent *bounds, uint64_t offset, const void *buffer,
+                  size_t length);
+int kv_disk_zero(int fd, const kv_extent *bounds, uint64_t offset, uint64_t length);
 int kv_disk_sync(int fd);
 
-/* The private partition named by the MBR. */
+/* The private partition named by the MBR. available is how much of it the disk really holds:
+ * less than sectors when the disk (or an image of it) is shorter than its partition table. */
 typedef struct kv_partition {
     uint64_t start;
     uint64_t sectors;
+    uint64_t available;
 } kv_partition;
 
-/* Finds the first MBR entry of the private partition type that lies inside the disk.
+/* The partition's bytes on the disk, as the bounds of its writes. */
+kv_extent kv_partition_extent(const kv_partition *partition);
+
+/* Finds the first MBR entry of the private partition type that starts inside the disk.
  * Returns 0, KVFS_E_NOFS when there is none, or an error. */
 int kv_find_private_partition(int fd, kv_partition *partition);
 

@@ -139,7 +139,9 @@ int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
         int fd = -1;
         result = kv_disk_open(diskPath, 1, &fd);
         if (result == 0) {
-            result = kv_disk_zero(fd, start * KVFS_SECTOR_SIZE, KVFS_SECTOR_SIZE);
+            const kv_partition created = {start, size, size};
+            const kv_extent bounds = kv_partition_extent(&created);
+            result = kv_disk_zero(fd, &bounds, start * KVFS_SECTOR_SIZE, KVFS_SECTOR_SIZE);
             if (result == 0) {
                 result = kv_disk_sync(fd);
             }

@@ -10,11 +10,92 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace zk {
 
 namespace {
+
+// A file created inside the save folder under a fresh temporary name: never through a link,
+// never over an existing file. Removed on destruction unless placed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& folder) {
+        QByteArray pattern = QFile::encodeName(folder) + "/.zkexport-XXXXXX";
+        m_path = pattern;
+        // mkstemp opens with O_CREAT|O_EXCL, which never follows a link at the final name.
+        m_fd = mkostemp(m_path.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_path.clear();
+        }
+    }
+    ~TemporaryFile() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+        if (!m_path.isEmpty()) {
+            unlink(m_path.constData());
+        }
+    }
+    bool isOpen() const { return m_fd >= 0; }
+
+    bool Write(const char* data, qint64 size) {
+        while (size > 0) {
+            const ssize_t n = write(m_fd, data, static_cast<size_t>(size));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    // Flushes and gives the file its name without replacing anything that has that name (a
+    // file, or a link planted there). Returns 0, EEXIST when the name is taken, or an errno.
+    int Place(const QString& destination) {
+        if (m_path.isEmpty()) {
+            return EIO;
+        }
+        if (m_fd >= 0) {
+            const bool flushed = fchmod(m_fd, 0644) == 0 && fsync(m_fd) == 0;
+            if (close(m_fd) != 0 || !flushed) {
+                m_fd = -1;
+                return EIO;
+            }
+            m_fd = -1;
+        }
+        const QByteArray target = QFile::encodeName(destination);
+        if (renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, target.constData(),
+                      RENAME_NOREPLACE) == 0) {
+            m_path.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        // A file system without the no-replace rename: a hard link fails on any existing name.
+        if (link(m_path.constData(), target.constData()) != 0) {
+            return errno;
+        }
+        unlink(m_path.constData());
+        m_path.clear();
+        return 0;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 // Copies an ordinary file through a temporary name, so the destination is either the whole
 // copy or untouched.
@@ -50,60 +131,93 @@ bool CopyWhole(const QString& from, const QString& to) {
 }  // namespace
 
 QString CQELFileManager::PrivateDestination(const RecordingEntry& recording) const {
-    // The name comes from the card: it stays one file name inside the save folder.
+    // The name comes from the card: it stays one file name inside the save folder. The name's
+    // extension gives way to the export extension; a name without one keeps all of it, so
+    // "noext" and "other" do not both become ".avi".
     const qsizetype dot = recording.path.lastIndexOf('.');
-    const QString base = dot < 0 ? QString() : recording.path.left(dot);
-    return WithSlashFolder() + SafeFileName(base + '.' + m_exportExtension);
+    QString base = SafeFileName(dot < 0 ? recording.path : recording.path.left(dot));
+    // Names that are nothing but dots and spaces once made safe ("", ".", "..", ".hidden"'s
+    // empty base) would be hidden or merge: they are named after the folder and the file time.
+    bool meaningful = false;
+    for (const QChar c : base) {
+        meaningful = meaningful || (c != '.' && c != ' ' && c != '_');
+    }
+    if (!meaningful) {
+        const ScanRoot* root = GetRoot(recording.folderPosition);
+        const QString kind = root ? SafeFileName(root->name) : QStringLiteral("RECORDING");
+        base = kind + recording.CreatedLocal().toString(QStringLiteral("_yyyyMMdd_HHmmss"));
+    }
+    return WithSlashFolder() + base + '.' + m_exportExtension;
 }
 
 QString CQELFileManager::WithSlashFolder() const {
     return m_saveFolder.endsWith('/') ? m_saveFolder : m_saveFolder + '/';
 }
 
+int CQELFileManager::Fail(const RecordingEntry& recording, const QString& why) {
+    m_lastError = QStringLiteral("%1: %2").arg(recording.name, why);
+    LogEvent("CQELFileManager::CopyPrivate", __LINE__, m_lastError);
+    return COPY_FAILED;
+}
+
 int CQELFileManager::CopyPrivate(const RecordingEntry& recording, const QString& destination) {
     const ScanRoot* root = GetRoot(recording.folderPosition);
     if (!root || !m_device) {
-        return COPY_FAILED;
+        return Fail(recording, QStringLiteral("no such folder on the card"));
     }
     const QByteArray source = "/" + root->narrowName + "/" + recording.privateName;
     if (source.size() > 131) {
-        return COPY_FAILED;
+        return Fail(recording, QStringLiteral("name too long"));
     }
     const int handle = ZK_KvFS_File_Open(m_device.get(), source.constData(), "r", 0, 0,
                                          recording.m_fdKvFS);
     if (handle < 1) {
-        return COPY_FAILED;
+        return Fail(recording, QStringLiteral("cannot be opened on the card"));
     }
-    // Written under a temporary name and renamed when complete: a failed copy leaves nothing.
-    QSaveFile out(destination);
+    // Written under a temporary name and given its own name when complete and checked: a
+    // failed or damaged copy leaves nothing.
+    TemporaryFile out(QFileInfo(destination).absolutePath());
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlockSize]);
-    if (!buffer || !out.open(QIODevice::WriteOnly)) {
+    if (!buffer || !out.isOpen()) {
         ZK_KvFS_File_Close(m_device.get(), handle);
-        return COPY_FAILED;
+        return Fail(recording, QStringLiteral("the save folder cannot be written"));
     }
     int64_t copied = 0;
-    bool good = true;
+    int error = 0;
     for (;;) {
         const int n = ZK_KvFS_File_Read(m_device.get(), buffer.get(), kCopyBlockSize, handle);
         if (n < 0) {
-            good = false;  // a read error is not the end of the file
+            error = n;  // a read error is not the end of the file
             break;
         }
         if (n == 0) {
             break;
         }
-        if (out.write(buffer.get(), n) != n) {
-            good = false;
+        if (!out.Write(buffer.get(), n)) {
+            error = -EIO;
             break;
         }
         copied += n;
     }
     ZK_KvFS_File_Close(m_device.get(), handle);
-    if (!good || copied != recording.sizeBytes || !out.commit()) {
-        out.cancelWriting();
-        return COPY_FAILED;
+    if (error == KVFS_E_CORRUPT) {
+        return Fail(recording, QStringLiteral("damaged on the card (the data does not match its "
+                                              "checksum)"));
     }
-    m_written.push_back(destination);
+    if (error != 0 || copied != recording.sizeBytes) {
+        return Fail(recording, QStringLiteral("read or write error"));
+    }
+    // The name was free when chosen; should something take it meanwhile, the next free one.
+    QString placed = destination;
+    int placedError = out.Place(placed);
+    for (int tries = 0; placedError == EEXIST && tries < 1000; ++tries) {
+        placed = MakeUniquePath(destination);
+        placedError = out.Place(placed);
+    }
+    if (placedError != 0) {
+        return Fail(recording, QStringLiteral("the save folder cannot be written"));
+    }
+    m_written.push_back(placed);
     return COPY_DONE;
 }
 
@@ -154,8 +268,10 @@ int CQELFileManager::copy2DesktopAll(int count) {
         if (!r) {
             return COPY_FAILED;
         }
-        // Recordings of an ordinary drive are already files on a drive the PC reads.
-        if (r->m_fdKvFS >= 1 && CopyPrivate(*r, PrivateDestination(*r)) != COPY_DONE) {
+        // Recordings of an ordinary drive are already files on a drive the PC reads. A file of
+        // the same name is never replaced: the recording gets the next counted name.
+        if (r->m_fdKvFS >= 1 &&
+            CopyPrivate(*r, MakeUniquePath(PrivateDestination(*r))) != COPY_DONE) {
             return COPY_FAILED;
         }
         PumpMessages();
@@ -191,7 +307,9 @@ QString CQELFileManager::MakeUniquePath(const QString& path) {
     // The counted name first; when that one is taken too, the next free number.
     for (int n = matching;; ++n) {
         const QString candidate = base + QStringLiteral("(%1)").arg(n) + extension;
-        if (!QFileInfo::exists(candidate)) {
+        struct stat st {};
+        // lstat: a link, even one pointing nowhere, takes its name.
+        if (lstat(QFile::encodeName(candidate).constData(), &st) != 0 && errno == ENOENT) {
             return candidate;
         }
     }

@@ -124,8 +124,7 @@ int CQELFileManager::ScanDrives() {
         }
         close(fd);
         const int check = ZK_KvFS_Check_KvFS_partition(entry.diskPath.constData());
-        std::printf("check KvFS partition [%d]\n", check);
-        std::fflush(stdout);
+        DeveloperPrint("check KvFS partition [%d]\n", check);
         if (check != 0) {
             entry.sourceKind = SOURCE_KVFS;
             entry.label += QStringLiteral(" (KVFS)");
@@ -284,8 +283,7 @@ bool CQELFileManager::OpenKvFS(const DriveEntry& entry) {
     *m_device = KvFSDevice{};
     if (ZK_KvFS_Device_Open(entry.diskPath.constData(), KVFS_DEVICE_OPEN_MODE, m_device.get()) != 0) {
         m_device.reset();
-        std::printf("KVFS drive cannot be opened\n");
-        std::fflush(stdout);
+        DeveloperPrint("KVFS drive cannot be opened\n");
         return false;
     }
     for (size_t i = 0; i < m_folders.size(); ++i) {

@@ -137,6 +137,8 @@ public:
     int copy2DesktopAll(int count);
     static QString MakeUniquePath(const QString& path);
     static void CreateFolderPath(const QString& path);
+    // What made the last export fail, with the recording's name; for the message and the log.
+    QString lastError() const { return m_lastError; }
     // Every file an export wrote since the last call (for reports).
     std::vector<QString> TakeWrittenFiles() { return std::exchange(m_written, {}); }
 
@@ -152,6 +154,7 @@ private:
     void SortRecordings();
     int Fill(const int* folderPosition, IQELListControl& list);
     int CopyPrivate(const RecordingEntry& recording, const QString& destination);
+    int Fail(const RecordingEntry& recording, const QString& why);
     QString PrivateDestination(const RecordingEntry& recording) const;
     QString WithSlashFolder() const;
     static constexpr int kCopyBlockSize = 262144;
@@ -181,6 +184,7 @@ private:
     QString m_exportExtension = QStringLiteral("avi");
     QString m_saveFolder;
     std::vector<QString> m_written;
+    QString m_lastError;
 };
 
 // Seconds since 1970 as a 100 ns file time since 1601, and back to a date.

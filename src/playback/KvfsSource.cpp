@@ -4,7 +4,6 @@
 
 #include <gst/base/gstbasesrc.h>
 
-#include <mutex>
 #include <string>
 
 namespace {
@@ -22,10 +21,6 @@ struct ZkKvfsSrcClass {
     GstBaseSrcClass parent_class;
 };
 
-std::mutex& DeviceMutex() {
-    return zk::KvfsDeviceMutex();
-}
-
 GstStaticPadTemplate kSrcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
@@ -33,7 +28,6 @@ G_DEFINE_TYPE(ZkKvfsSrc, zk_kvfs_src, GST_TYPE_BASE_SRC)
 
 gboolean Start(GstBaseSrc* base) {
     auto* self = reinterpret_cast<ZkKvfsSrc*>(base);
-    std::lock_guard lock(DeviceMutex());
     self->handle = ZK_KvFS_File_Open(self->device, self->path->c_str(), "r", 0, 0, self->fileNumber);
     if (self->handle < 1) {
         GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ, ("cannot open %s", self->path->c_str()), (nullptr));
@@ -45,7 +39,6 @@ gboolean Start(GstBaseSrc* base) {
 
 gboolean Stop(GstBaseSrc* base) {
     auto* self = reinterpret_cast<ZkKvfsSrc*>(base);
-    std::lock_guard lock(DeviceMutex());
     if (self->handle >= 1) {
         ZK_KvFS_File_Close(self->device, self->handle);
         self->handle = 0;
@@ -74,8 +67,7 @@ GstFlowReturn Fill(GstBaseSrc* base, guint64 offset, guint length, GstBuffer* bu
     }
     int64_t got;
     {
-        std::lock_guard lock(DeviceMutex());
-        got = ZK_KvFS_File_ReadAt(self->device, self->handle, offset, map.data, length);
+            got = ZK_KvFS_File_ReadAt(self->device, self->handle, offset, map.data, length);
     }
     gst_buffer_unmap(buffer, &map);
     if (got < 0) {
@@ -117,11 +109,6 @@ void zk_kvfs_src_init(ZkKvfsSrc* self) {
 }  // namespace
 
 namespace zk {
-
-std::mutex& KvfsDeviceMutex() {
-    static std::mutex m;
-    return m;
-}
 
 GstElement* MakeKvfsSource(const char* name, KvFSDevice* device, const char* path,
                            int32_t fileNumber) {

@@ -62,7 +62,6 @@ bool CStreamParseFilter::ReadHeaders(const QString& path) {
     }
     // A private-partition recording is known by its name and file number; its folder is the
     // one whose file of that name carries that number.
-    std::lock_guard lock(KvfsDeviceMutex());
     KvFSDeviceInfo device{};
     if (ZK_KvFS_Get_Device_Info(m_device, &device) != 0) {
         return false;

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -302,15 +303,15 @@ TEST_F(CatalogueTest, ExportAllIsByteIdenticalAndSelectedNeverOverwrites) {
     EXPECT_TRUE(log.contains("[CQELFileManager::copy2DesktopAll, ")) << log.toStdString();
     EXPECT_TRUE(log.contains("] save path [" + out + "/]")) << log.toStdString();
 
-    // Saving all again replaces; saving the selected one twice counts up.
+    // Saving all again and saving the selected one both count up: nothing is replaced.
     EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
-    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files),
-              QStringList({"EVENT_20120304_101600.avi", "NORMAL_20120304_101500(1).avi",
-                           "NORMAL_20120304_101500(2).avi", "NORMAL_20120304_101500.avi"}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"EVENT_20120304_101600(1).avi", "EVENT_20120304_101600.avi",
+                           "NORMAL_20120304_101500(1).avi", "NORMAL_20120304_101500(2).avi",
+                           "NORMAL_20120304_101500.avi"}));
     EXPECT_EQ(Sha(zktest::ReadFile(out + "/NORMAL_20120304_101500(2).avi")), Sha(first));
+    EXPECT_EQ(Sha(zktest::ReadFile(out + "/EVENT_20120304_101600(1).avi")), Sha(second));
     EXPECT_EQ(m_manager.CopySelected(-1), zk::COPY_FAILED);
     EXPECT_EQ(m_manager.copy2DesktopAll(0), zk::COPY_DONE);
 }
@@ -345,6 +346,113 @@ TEST_F(CatalogueTest, FailedExportsLeaveNoPartialFile) {
     QFile(image).resize(at + 100000);
     EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_FAILED);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Names from a hostile card: every recording gets a file of its own inside the save folder.
+TEST_F(CatalogueTest, ExportAllGivesEveryRecordingItsOwnFile) {
+    const char* kNames[] = {".", "noext", "other", ".hidden", "..", "..avi", "dup.avi", "dup.mp4"};
+    std::vector<std::tuple<QString, QString, QByteArray, int64_t>> files;
+    int n = 0;
+    for (const char* name : kNames) {
+        // 2012-03-04 10:15:00 UTC for all, so the fallback names collide too. NORMAL of this
+        // card holds six recordings.
+        files.emplace_back(n < 6 ? "NORMAL" : "EVENT", QString::fromLatin1(name),
+                           QByteArray(1000 + n, static_cast<char>('a' + n)), 1330856100);
+        ++n;
+    }
+    const QString image = Image(files);
+    ASSERT_TRUE(OpenImage(image));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 8);
+    const QString out = m_dir.filePath("hostile");
+    m_manager.SetSaveFolder(out);
+    EXPECT_EQ(m_manager.copy2DesktopAll(8), zk::COPY_DONE);
+
+    const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written.size(), 8) << written.join(' ').toStdString();
+    const QString stamp = QDateTime::fromSecsSinceEpoch(1330856100).toString("yyyyMMdd_HHmmss");
+    for (const QString& name : {QStringLiteral("noext.avi"), QStringLiteral("other.avi"),
+                                QStringLiteral("dup.avi"), QStringLiteral("dup(1).avi"),
+                                "NORMAL_" + stamp + ".avi", "NORMAL_" + stamp + "(3).avi"}) {
+        EXPECT_TRUE(written.contains(name)) << name.toStdString();
+    }
+    for (const QString& name : written) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+    }
+    // Every recording's bytes arrived once, whole.
+    QSet<QByteArray> sizes;
+    for (const QString& name : written) {
+        sizes.insert(Sha(zktest::ReadFile(out + '/' + name)));
+    }
+    EXPECT_EQ(sizes.size(), 8);
+}
+
+// A link planted in the save folder is never written through, nor replaced.
+TEST_F(CatalogueTest, ExportNeverFollowsALinkInTheSaveFolder) {
+    const QString image = Image({{"NORMAL", "NORMAL_20120304_101500.avi", QByteArray(5000, 'r'), 1000},
+                                 {"EVENT", "EVENT_20120304_101600.avi", QByteArray(6000, 's'), 2000}});
+    ASSERT_TRUE(OpenImage(image));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 2);
+    const QString out = m_dir.filePath("links");
+    QDir().mkpath(out);
+    const QString victim = m_dir.filePath("victim.txt");
+    zktest::WriteFile(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, out + "/NORMAL_20120304_101500.avi"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath("nowhere"), out + "/EVENT_20120304_101600.avi"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath("nowhere2"), out + "/EVENT_20120304_101600(1).avi"));
+    m_manager.SetSaveFolder(out);
+
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
+    EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
+    EXPECT_EQ(zktest::ReadFile(victim), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("nowhere")));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("nowhere2")));
+    EXPECT_TRUE(QFileInfo(out + "/NORMAL_20120304_101500.avi").isSymLink());
+    EXPECT_EQ(zktest::ReadFile(out + "/NORMAL_20120304_101500(1).avi"), QByteArray(5000, 'r'));
+    EXPECT_EQ(zktest::ReadFile(out + "/NORMAL_20120304_101500(2).avi"), QByteArray(5000, 'r'));
+    EXPECT_EQ(zktest::ReadFile(out + "/EVENT_20120304_101600(2).avi"), QByteArray(6000, 's'));
+}
+
+// A recording whose bytes differ from its checksum is a failed export, named in the message
+// and the log, and leaves no file.
+TEST_F(CatalogueTest, DamagedRecordingIsAFailedExport) {
+    const QByteArray good(300000, 'g');
+    QByteArray damaged(400000, 'd');
+    damaged[123456] = 'D';
+    const QString image = Image({{"NORMAL", "NORMAL_20120304_101500.avi", good, 1000},
+                                 {"NORMAL", "NORMAL_20120304_101600.avi", damaged, 2000}});
+    QByteArray bytes = zktest::ReadFile(image);
+    const qsizetype at = bytes.indexOf("dddD");
+    ASSERT_GT(at, 0);
+    bytes[at + 3] = 'd';  // one flipped byte on the card
+    zktest::WriteFile(image, bytes);
+    ASSERT_TRUE(OpenImage(image));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 2);
+    zk::OpenDebugLogAt(m_dir.filePath("DebugMsg.log"));
+    const QString out = m_dir.filePath("damaged");
+    m_manager.SetSaveFolder(out);
+
+    EXPECT_EQ(m_manager.CopySelected(1), zk::COPY_FAILED);
+    EXPECT_TRUE(m_manager.lastError().contains("NORMAL_20120304_101600.avi"));
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_FAILED);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"NORMAL_20120304_101500.avi"}));
+    const QByteArray raw = zktest::ReadFile(m_dir.filePath("DebugMsg.log"));
+    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
+                                           raw.size() / 2);
+    EXPECT_TRUE(log.contains("NORMAL_20120304_101600.avi: damaged")) << log.toStdString();
+
+    // The card tool refuses it too, unless forced.
+    const QString copy = m_dir.filePath("copy.avi");
+    const auto refused = Kvfs({"get", image, "NORMAL", "NORMAL_20120304_101600.avi", copy});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("damaged"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    const auto forced = Kvfs({"get", image, "NORMAL", "NORMAL_20120304_101600.avi", copy, "--force"});
+    EXPECT_EQ(forced.exitCode, 3);
+    EXPECT_TRUE(forced.err.contains("damaged"));
+    QByteArray expected = damaged;
+    expected[123456] = 'd';
+    EXPECT_EQ(zktest::ReadFile(copy), expected);
 }
 
 TEST_F(CatalogueTest, OrdinaryFilesGoThroughTheSaveDialog) {

@@ -33,7 +33,8 @@ TEST(Zkprobe, ConfigOfTheShippedFile) {
     EXPECT_EQ(json["flags"].toInt(), 3);
 }
 
-TEST(Zkprobe, DiagnosticsComeBeforeTheJson) {
+// Standard output holds only the JSON; the loader's diagnostics go to standard error.
+TEST(Zkprobe, DiagnosticsGoToStandardError) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/dup.cfg";
     zktest::WriteFile(path, "<r><configs><language mode=\"1\">chinese</language></configs><lstrings>"
@@ -41,16 +42,16 @@ TEST(Zkprobe, DiagnosticsComeBeforeTheJson) {
                             "<language type=\"chinese\">二</language></lstring></lstrings></r>");
     const auto run = zktest::Run(zktest::Program("zkprobe"), {"config", "--config", path});
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.startsWith("Duplicated LSID(X) found, ignore it.\n")) << run.out.constData();
-    const QJsonObject json = LastLineAsJson(run.out);
+    EXPECT_EQ(run.err, "Duplicated LSID(X) found, ignore it.\n");
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(json["language"].toInt(), 4);
     EXPECT_EQ(json["strings"].toInt(), 1);
 
     const auto missing =
         zktest::Run(zktest::Program("zkprobe"), {"config", "--config", dir.path() + "/none.cfg"});
-    ASSERT_EQ(missing.exitCode, 0);
-    EXPECT_TRUE(missing.out.startsWith("CViewerConfig::Load(line:")) << missing.out.constData();
-    EXPECT_FALSE(LastLineAsJson(missing.out)["loaded"].toBool());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("CViewerConfig::Load(line:")) << missing.err.constData();
+    EXPECT_FALSE(QJsonDocument::fromJson(missing.out).object()["loaded"].toBool());
 }
 
 TEST(Zkprobe, StringLookup) {
@@ -79,8 +80,9 @@ TEST(Zkprobe, CatalogueAndExportOfACard) {
 
     const auto listed = zktest::Run(zktest::Program("zkprobe"), {"catalogue", "--kvfs", image});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.constData();
-    const QJsonArray rows =
-        QJsonDocument::fromJson(listed.out.trimmed().split('\n').last()).array();
+    // Standard output is the JSON alone; the drive probe's line goes to standard error.
+    const QJsonArray rows = QJsonDocument::fromJson(listed.out).array();
+    EXPECT_EQ(listed.out.count('\n'), 1);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toObject()["name"].toString(), "NORMAL_20260512_083000.avi");
     EXPECT_EQ(rows[0].toObject()["date"].toString(), "2026-05-12");

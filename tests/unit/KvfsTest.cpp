@@ -2,6 +2,10 @@
 #include "kvfs.h"
 #include "kvfs_system.h"
 
+extern "C" {
+#include "../../kvfs/src/kvfs_private.h"
+}
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -607,20 +612,177 @@ TEST_F(EvilImage, DamagedSlotHeadersAreSkipped) {
     }
 }
 
-TEST_F(EvilImage, BadPartitionEntriesAndShortImages) {
-    Bytes mbr = ReadBytes(m_image, 0, 512);
-    // An entry that runs past the end of the disk is not trusted.
-    Poke(446 + 12, {0xFF, 0xFF, 0xFF, 0x00});
-    EXPECT_EQ(OpenResult(), KVFS_E_NOFS);
-    WriteBytes(m_image, 0, mbr);
+TEST_F(EvilImage, BadPartitionEntries) {
+    const Bytes mbr = ReadBytes(m_image, 0, 512);
     Poke(510, {0x00, 0x00});
     EXPECT_EQ(OpenResult(), KVFS_E_NOFS);
     WriteBytes(m_image, 0, mbr);
-    fs::resize_file(m_image, 4 * 1024 * 1024);
+    Poke(446 + 8, {0xFF, 0xFF, 0xFF, 0x00});  // starts past the end of the disk
     EXPECT_EQ(OpenResult(), KVFS_E_NOFS);
+    WriteBytes(m_image, 0, mbr);
     fs::resize_file(m_image, 100);
     EXPECT_EQ(OpenResult(), KVFS_E_NOFS);
     EXPECT_EQ(ZK_KvFS_Check_KvFS_partition(m_dir.file("missing.img").c_str()), 0);
+}
+
+// Folder tables whose ranges only a wrapped sum would let through: each is refused, a put
+// writes nothing, and the MBR and every other byte outside the slots survive.
+TEST_F(EvilImage, OverflowingFolderTablesAreRefusedAndNothingIsWritten) {
+    const uint64_t table = m_partition + 512;
+    const uint64_t folder = table + 24;
+    const uint64_t partitionStart = m_partition / 512;
+    auto le64 = [](uint64_t v) {
+        Bytes b(8);
+        for (int i = 0; i < 8; ++i) {
+            b[i] = static_cast<unsigned char>(v >> (8 * i));
+        }
+        return b;
+    };
+    const struct {
+        const char* name;
+        uint64_t tableSector;
+        uint32_t slots;
+        uint64_t dataSector;
+        uint64_t slotSectors;
+    } kTables[] = {
+        {"table wraps to sector 0 of the partition", UINT64_MAX - 2047, 2048, 2056, 1},
+        {"table wraps onto the MBR", 0 - partitionStart, static_cast<uint32_t>(partitionStart), 2056, 1},
+        {"table past the partition", 1ull << 40, 8, (1ull << 40) + 8, 1},
+        {"slots wrap past the end", 2048, 8, 2056, UINT64_MAX / 4},
+    };
+    const Bytes original = ReadBytes(m_image, 0, 8 << 20);
+    for (const auto& t : kTables) {
+        WriteBytes(m_image, 0, original);
+        Poke(folder + 68, {static_cast<unsigned char>(t.slots), static_cast<unsigned char>(t.slots >> 8), 0, 0});
+        Poke(folder + 80, le64(t.tableSector));
+        Poke(folder + 88, le64(t.dataSector));
+        Poke(folder + 96, le64(t.slotSectors));
+        Reseal(table, 1024);
+        const Bytes before = ReadBytes(m_image, 0, 8 << 20);
+        EXPECT_EQ(OpenResult(), KVFS_E_CORRUPT) << t.name;
+        Device device(m_image);
+        EXPECT_EQ(device.result, KVFS_E_CORRUPT) << t.name;
+        if (device.result == 0) {
+            device.Put("NORMAL", "small", Pattern(100, 3));
+        }
+        EXPECT_TRUE(ReadBytes(m_image, 0, 8 << 20) == before) << t.name;
+    }
+}
+
+// An image shorter than its partition table keeps every recording that lies inside it.
+TEST_F(EvilImage, ShortImagesKeepWhatTheyHold) {
+    KvFSDeviceInfo info{};
+    {
+        Device device(m_image, 0);
+        ASSERT_EQ(device.result, 0);
+        ZK_KvFS_Get_Device_Info(&device.device, &info);
+    }
+    const uint64_t slotBytes = info.folders[0].slotSectors * 512;
+    const uint64_t dataStart = m_partition + info.folders[0].dataSector * 512;
+    const uint64_t full = fs::file_size(m_image);
+    const struct {
+        const char* name;
+        uint64_t size;
+        std::vector<std::string> listed;
+        uint32_t lost;
+    } kCases[] = {
+        {"one sector short", full - 512, {"good", "victim"}, 0},
+        {"the empty last slot cut", dataStart + 2 * slotBytes, {"good", "victim"}, 1},
+        {"the second file cut by a sector", dataStart + 2 * slotBytes - 512, {"good"}, 2},
+    };
+    const Bytes clean = ReadBytes(m_image, 0, full);
+    for (const auto& c : kCases) {
+        fs::resize_file(m_image, 0);
+        WriteBytes(m_image, 0, Bytes(clean.begin(), clean.begin() + static_cast<long>(c.size)));
+        ASSERT_EQ(fs::file_size(m_image), c.size);
+        EXPECT_EQ(ZK_KvFS_Check_KvFS_partition(m_image.c_str()), 1) << c.name;
+        EXPECT_EQ(Names(), c.listed) << c.name;
+        Device device(m_image);
+        ASSERT_EQ(device.result, 0) << c.name;
+        KvFSDeviceInfo shortInfo{};
+        ZK_KvFS_Get_Device_Info(&device.device, &shortInfo);
+        EXPECT_EQ(shortInfo.partitionSectors - shortInfo.availableSectors,
+                  (full - c.size) / 512) << c.name;
+        EXPECT_EQ(shortInfo.folders[0].lostSlots, c.lost) << c.name;
+        EXPECT_EQ(device.Get("NORMAL", "good"), Pattern(4000, 1)) << c.name;
+        // A new file goes to a slot on the disk, never past its end.
+        if (c.lost < 2) {
+            EXPECT_EQ(device.Put("NORMAL", "new", Pattern(3000, 4)), 3) << c.name;
+        }
+        EXPECT_EQ(fs::file_size(m_image), c.size) << c.name;
+    }
+}
+
+// Reading a file through to its end checks it against its checksum: one flipped byte is a
+// damaged file, not a good copy; random access still gives the bytes as stored.
+TEST_F(EvilImage, FlippedDataByteIsReportedAtTheEndOfARead) {
+    KvFSDeviceInfo info{};
+    {
+        Device device(m_image, 0);
+        ZK_KvFS_Get_Device_Info(&device.device, &info);
+    }
+    const uint64_t victimData = m_partition + (info.folders[0].dataSector + info.folders[0].slotSectors) * 512;
+    Bytes byte = ReadBytes(m_image, victimData + 1234, 1);
+    byte[0] ^= 0x01;
+    Poke(victimData + 1234, byte);
+
+    Device device(m_image, 0);
+    ASSERT_EQ(device.result, 0);
+    EXPECT_EQ(device.Get("NORMAL", "good"), Pattern(4000, 1));
+    const int handle = ZK_KvFS_File_Open(&device.device, "/NORMAL/victim", "r", 0, 0, 0);
+    ASSERT_GE(handle, 1);
+    unsigned char buffer[1000];
+    int total = 0;
+    int got = 0;
+    while ((got = ZK_KvFS_File_Read(&device.device, buffer, sizeof(buffer), handle)) > 0) {
+        total += got;
+    }
+    EXPECT_EQ(got, KVFS_E_CORRUPT);
+    EXPECT_EQ(total, 3000);  // the read that would complete the file is refused
+    EXPECT_EQ(ZK_KvFS_File_Read(&device.device, buffer, sizeof(buffer), handle), KVFS_E_CORRUPT);
+    EXPECT_EQ(ZK_KvFS_File_ReadAt(&device.device, handle, 3000, buffer, 1000), 1000);
+    ZK_KvFS_File_Close(&device.device, handle);
+}
+
+// The lowest write call refuses a range outside the region it is given.
+TEST(KvfsDisk, WritesOutsideTheirRegionAreRefused) {
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    MakeImage(image, 1);
+    int fd = -1;
+    ASSERT_EQ(kv_disk_open(image.c_str(), 1, &fd), 0);
+    const kv_extent region{4096, 8192};
+    const Bytes sector(512, 0xAB);
+    EXPECT_EQ(kv_disk_write(fd, &region, 4096, sector.data(), 512), 0);
+    EXPECT_EQ(kv_disk_write(fd, &region, 7680, sector.data(), 512), 0);
+    EXPECT_EQ(kv_disk_write(fd, &region, 3584, sector.data(), 512), KVFS_E_CORRUPT);
+    EXPECT_EQ(kv_disk_write(fd, &region, 8192, sector.data(), 512), KVFS_E_CORRUPT);
+    EXPECT_EQ(kv_disk_write(fd, &region, UINT64_MAX - 100, sector.data(), 512), KVFS_E_CORRUPT);
+    EXPECT_EQ(kv_disk_zero(fd, &region, 4096, 1ull << 20), KVFS_E_CORRUPT);
+    EXPECT_EQ(kv_disk_write(fd, nullptr, 4096, sector.data(), 512), KVFS_E_CORRUPT);
+    close(fd);
+    EXPECT_EQ(ReadBytes(image, 0, 4096), Bytes(4096, 0));
+    EXPECT_EQ(ReadBytes(image, 8192, 4096), Bytes(4096, 0));
+}
+
+// Calls on one device from several threads: listing and reading while another thread writes.
+TEST(Kvfs, OneDeviceServesSeveralThreads) {
+    OneFolderCard card("NORMAL", 40);
+    ASSERT_EQ(card.formatted, 0);
+    Device device(card.image);
+    ASSERT_EQ(device.result, 0);
+    ASSERT_EQ(device.Put("NORMAL", "first", Pattern(50000, 9)), 1);
+    std::thread writer([&] {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_GE(device.Put("NORMAL", "w" + std::to_string(i), Pattern(20000, i)), 2);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(device.Get("NORMAL", "first", 1), Pattern(50000, 9));
+        device.List("NORMAL");
+    }
+    writer.join();
+    EXPECT_EQ(device.List("NORMAL").size(), 21u);
 }
 
 TEST_F(EvilImage, RandomDamageNeverCrashes) {

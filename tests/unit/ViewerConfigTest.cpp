@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -222,6 +223,10 @@ const BrokenCase kBrokenCases[] = {
      "Can not configuration file"},
     {"DeeplyNested", [] { return QByteArray("<a>").repeated(500000); },
      "Can not configuration file"},
+    // Stray end tags before the root must not buy the nesting that follows them.
+    {"StrayEndTagsThenNesting",
+     [] { return QByteArray("</x>").repeated(100000) + QByteArray("<a>").repeated(100000); },
+     "Can not configuration file"},
     {"NoRoot", [] { return QByteArray("<?xml version=\"1.0\"?><!-- nothing -->"); },
      "xml document has no root element"},
     {"NoConfigs",
@@ -236,6 +241,25 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenConfigs, testing::ValuesIn(kBrokenCases),
                          [](const testing::TestParamInfo<BrokenCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Many entries load in linear time: 100,000 extensions and 20,000 repeats, well inside a
+// second here (comparing each with all earlier ones took most of a minute).
+TEST(ViewerConfig, ManyExtensionsLoadQuickly) {
+    QByteArray extensions = "<extensions>";
+    for (int i = 0; i < 120000; ++i) {
+        extensions += "<extension>e" + QByteArray::number(i % 100000) + "</extension>";
+    }
+    extensions += "</extensions>";
+    QElapsedTimer timer;
+    timer.start();
+    ConfigFixture fixture(Document(extensions));
+    EXPECT_TRUE(fixture.loaded);
+    EXPECT_EQ(fixture.config().extensionCount(), 100000);
+    QString last;
+    fixture.config().GetExtension(99999, last);
+    EXPECT_EQ(last, "e99999");
+    EXPECT_LT(timer.elapsed(), 5000);
+}
 
 TEST(ViewerConfig, MissingFileLeavesCallersTextAndDefaults) {
     auto fixture = ConfigFixture::FromPath(QStringLiteral("/nonexistent/viewerconfig.cfg"));

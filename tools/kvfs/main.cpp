@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -25,7 +27,7 @@ const char kUsage[] =
     "       kvfs info DISK\n"
     "       kvfs ls DISK FOLDER\n"
     "       kvfs put DISK FOLDER FILE [--name NAME] [--time EPOCH]\n"
-    "       kvfs get DISK FOLDER NAME OUT\n"
+    "       kvfs get DISK FOLDER NAME OUT [--force]\n"
     "       kvfs check DISK\n"
     "       kvfs dump DISK\n";
 
@@ -128,14 +130,23 @@ int Info(const std::string& disk) {
     ZK_KvFS_Get_Device_Info(device.get(), &info);
     std::printf("partition start: %" PRIu64 ", sectors: %" PRIu64 "\n", info.partitionStart,
                 info.partitionSectors);
+    if (info.availableSectors < info.partitionSectors) {
+        std::printf("the disk ends %" PRIu64 " sectors before the partition does: what lies "
+                    "past the end is not read\n",
+                    info.partitionSectors - info.availableSectors);
+    }
     std::printf("format version: %" PRIu32 ", next file number: %" PRIu64 "\n", info.formatVersion,
                 info.nextSequence);
     for (uint32_t f = 0; f < info.folderCount; ++f) {
         const KvFSFolderInfo& folder = info.folders[f];
         std::printf("folder %s: %" PRIu32 " %%, %" PRIu32 " of %" PRIu32
-                    " slots used, %" PRIu64 " bytes per slot\n",
+                    " slots used, %" PRIu64 " bytes per slot",
                     folder.name, folder.percent, folder.usedSlots, folder.slotCount,
                     folder.slotSectors * KVFS_SECTOR_SIZE);
+        if (folder.lostSlots > 0) {
+            std::printf(", %" PRIu32 " slots past the end of the disk", folder.lostSlots);
+        }
+        std::printf("\n");
     }
     return 0;
 }
@@ -205,8 +216,10 @@ int Put(const std::string& disk, const std::string& folder, const std::string& f
     return result;
 }
 
+// With force, a file whose bytes differ from its checksum is still written, and said to be
+// damaged; without, nothing is left behind.
 int Get(const std::string& disk, const std::string& folder, const std::string& name,
-        const std::string& out) {
+        const std::string& out, bool force) {
     Device device;
     int result = OpenOrReport(device, disk, false);
     if (result != 0) {
@@ -226,9 +239,20 @@ int Get(const std::string& disk, const std::string& folder, const std::string& n
     }
     std::vector<char> buffer(262144);
     int64_t copied = 0;
-    int got = 0;
-    while ((got = ZK_KvFS_File_Read(device.get(), buffer.data(), static_cast<int>(buffer.size()),
-                                    handle)) > 0) {
+    int64_t got = 0;
+    bool damaged = false;
+    for (;;) {
+        got = damaged ? ZK_KvFS_File_ReadAt(device.get(), handle, static_cast<uint64_t>(copied),
+                                            buffer.data(), static_cast<uint32_t>(buffer.size()))
+                      : ZK_KvFS_File_Read(device.get(), buffer.data(),
+                                          static_cast<int>(buffer.size()), handle);
+        if (got == KVFS_E_CORRUPT && force && !damaged) {
+            damaged = true;  // the bytes stay readable at their offset
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
         if (write(fd, buffer.data(), static_cast<size_t>(got)) != got) {
             got = -EIO;
             break;
@@ -240,13 +264,23 @@ int Get(const std::string& disk, const std::string& folder, const std::string& n
     close(fd);
     if (!ok || rename(temporary.c_str(), out.c_str()) != 0) {
         unlink(temporary.c_str());
-        return Error(out, got < 0 ? got : EIO);
+        if (got == KVFS_E_CORRUPT) {
+            std::fprintf(stderr, "kvfs: %s: damaged: the data does not match its checksum; "
+                                 "nothing written (--force writes it anyway)\n", path.c_str());
+            return 1;
+        }
+        return Error(out, got < 0 ? static_cast<int>(got) : EIO);
+    }
+    if (damaged) {
+        std::fprintf(stderr, "kvfs: %s: damaged: written to %s, but the data does not match its "
+                             "checksum\n", path.c_str(), out.c_str());
+        return 3;
     }
     return 0;
 }
 
 const char* SlotState(int state) {
-    return state == 0 ? "empty" : (state == 1 ? "file" : "damaged");
+    return state == 0 ? "empty" : (state == 1 ? "file" : (state == 2 ? "damaged" : "past the end"));
 }
 
 int Check(const std::string& disk) {
@@ -258,8 +292,18 @@ int Check(const std::string& disk) {
     KvFSDeviceInfo info{};
     ZK_KvFS_Get_Device_Info(device.get(), &info);
     int problems = 0;
-    std::vector<int32_t> numbers;
+    if (info.availableSectors < info.partitionSectors) {
+        std::printf("the disk ends %" PRIu64 " sectors before the private partition does\n",
+                    info.partitionSectors - info.availableSectors);
+        ++problems;
+    }
+    // Time linear in the partition: each file's data is read once, numbers are looked up in a set.
+    std::unordered_set<int32_t> numbers;
     for (uint32_t f = 0; f < info.folderCount; ++f) {
+        if (info.folders[f].lostSlots > 0) {
+            std::printf("%s: %" PRIu32 " slots lie past the end of the disk and are not read\n",
+                        info.folders[f].name, info.folders[f].lostSlots);
+        }
         for (uint32_t s = 0; s < info.folders[f].slotCount; ++s) {
             KvFSSlotInfo slot{};
             ZK_KvFS_Get_Slot_Info(device.get(), f, s, &slot);
@@ -275,14 +319,11 @@ int Check(const std::string& disk) {
                 }
                 // Copied out: the record is packed and its fields are not aligned.
                 const int32_t number = slot.entry.fileNumber;
-                for (const int32_t seen : numbers) {
-                    if (seen == number) {
-                        std::printf("%s slot %" PRIu32 ": file number %" PRId32 " used twice\n",
-                                    info.folders[f].name, s, seen);
-                        ++problems;
-                    }
+                if (!numbers.insert(number).second) {
+                    std::printf("%s slot %" PRIu32 ": file number %" PRId32 " used twice\n",
+                                info.folders[f].name, s, number);
+                    ++problems;
                 }
-                numbers.push_back(number);
             }
         }
     }
@@ -392,8 +433,13 @@ int main(int argc, char* argv[]) {
         }
         return Put(args[0], args[1], args[2], name, time);
     }
-    if (command == "get" && args.size() == 4) {
-        return Get(args[0], args[1], args[2], args[3]);
+    if (command == "get") {
+        const auto force = std::find(args.begin(), args.end(), "--force");
+        const bool forced = force != args.end();
+        if (forced) {
+            args.erase(force);
+        }
+        return args.size() == 4 ? Get(args[0], args[1], args[2], args[3], forced) : Usage();
     }
     if (command == "check" && args.size() == 1) {
         return Check(args[0]);

@@ -199,7 +199,12 @@ int RunExportCommand(QStringList args, const QString& configPath) {
     for (const QString& f : manager.TakeWrittenFiles()) {
         files.append(f);
     }
-    PrintJson(QJsonObject{{QStringLiteral("result"), result}, {QStringLiteral("files"), files}});
+    QJsonObject report{{QStringLiteral("result"), result}, {QStringLiteral("files"), files}};
+    if (result == zk::COPY_FAILED && !manager.lastError().isEmpty()) {
+        report.insert(QStringLiteral("error"), manager.lastError());
+        std::fprintf(stderr, "zkprobe: %s\n", manager.lastError().toLocal8Bit().constData());
+    }
+    PrintJson(report);
     zk::CViewerConfig::DestroyInstance();
     return result == zk::COPY_DONE ? 0 : 1;
 }

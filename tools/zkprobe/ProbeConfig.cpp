@@ -12,8 +12,8 @@ using zk::CViewerConfig;
 
 namespace {
 
-// Loads like the viewer does (or the given file); the loader's diagnostics reach standard
-// output first, as they would in the viewer.
+// Loads like the viewer does (or the given file); the loader's diagnostics go to standard
+// error.
 bool LoadConfig(CViewerConfig& config, const QString& configPath) {
     return configPath.isEmpty() ? config.Load(QStringLiteral("viewerconfig.cfg"))
                                 : config.LoadFile(configPath);
@@ -49,7 +49,7 @@ int RunConfigCommand(const QString& configPath) {
     };
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     CViewerConfig::DestroyInstance();
-    return 0;
+    return loaded ? 0 : 1;
 }
 
 int RunStringCommand(const QString& identifier, const QString& configPath) {

@@ -2,6 +2,7 @@
 #include "ProbeCatalogue.h"
 #include "ProbeConfig.h"
 #include "ProbePlayback.h"
+#include "core/log/DebugLog.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,6 +25,8 @@ void PrintUsage() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
+    // Standard output carries only the JSON a script reads.
+    zk::SetDeveloperOutput(stderr);
     QStringList args = QCoreApplication::arguments().mid(1);
 
     QString configPath;

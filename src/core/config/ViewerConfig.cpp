@@ -1,10 +1,12 @@
 #include "core/config/ViewerConfig.h"
 
+#include "core/log/DebugLog.h"
 #include "platform/AppFolders.h"
 
 #include <tinyxml.h>
 
 #include <QFile>
+#include <QSet>
 
 #include <cstdio>
 #include <cstring>
@@ -16,10 +18,9 @@ std::mutex CViewerConfig::s_instanceLock;
 
 namespace {
 
-// Developer diagnostics go to standard output, as "<operation>(line:<n>) <text>".
+// Developer diagnostics, as "<operation>(line:<n>) <text>".
 void Report(const char* format, const char* operation, int line) {
-    std::printf(format, operation, line);
-    std::fflush(stdout);
+    DeveloperPrint(format, operation, line);
 }
 
 struct KindName {
@@ -97,7 +98,11 @@ int MaxNesting(const QByteArray& data) {
         } else if (i + 1 < size && (data[i + 1] == '!' || data[i + 1] == '?')) {
             i = SkipPast(data, at + 2, ">");
         } else if (i + 1 < size && data[i + 1] == '/') {
-            --depth;
+            // A stray end tag outside any element closes nothing in the parser either: the
+            // count never goes below zero, so no input can buy itself extra depth.
+            if (depth > 0) {
+                --depth;
+            }
             i = SkipPast(data, at + 2, ">");
         } else {
             // A start tag: walk to its closing '>' outside quotes.
@@ -230,6 +235,8 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
     }
 
     if (const TiXmlElement* extensions = configs->FirstChildElement("extensions")) {
+        // A set, so a file of many entries loads in linear time.
+        QSet<QString> known(m_extensions.begin(), m_extensions.end());
         for (const TiXmlElement* extension = extensions->FirstChildElement("extension");
              extension != nullptr; extension = extension->NextSiblingElement("extension")) {
             const char* text = extension->GetText();
@@ -237,11 +244,8 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
                 continue;
             }
             const QString wide = Utf8ToWide(text);
-            bool known = false;
-            for (const QString& existing : m_extensions) {
-                known = known || existing == wide;
-            }
-            if (!known) {
+            if (!known.contains(wide)) {
+                known.insert(wide);
                 m_extensions.push_back(wide);
             }
         }
@@ -316,8 +320,7 @@ void CViewerConfig::_parseLString(const TiXmlElement* lstrings) {
             if (m_strings.find(key) == m_strings.end()) {
                 m_strings.emplace(key, Utf8ToWide(UnescapeNewlines(text)));
             } else {
-                std::printf("Duplicated LSID(%s) found, ignore it.\n", id);
-                std::fflush(stdout);
+                DeveloperPrint("Duplicated LSID(%s) found, ignore it.\n", id);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 
 namespace zk {
 
@@ -119,6 +120,23 @@ void SetDebugLogClock(std::function<QDateTime()> clock) {
 int LogEvent(const char* operation, int line, const QString& detail) {
     g_logMessage = QStringLiteral("[%1, %2] %3").arg(QLatin1String(operation)).arg(line).arg(detail);
     return WriteDebugLog();
+}
+
+namespace {
+std::FILE* g_developerOutput = nullptr;
+}
+
+void SetDeveloperOutput(std::FILE* stream) {
+    g_developerOutput = stream;
+}
+
+void DeveloperPrint(const char* format, ...) {
+    std::FILE* stream = g_developerOutput ? g_developerOutput : stdout;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+    std::fflush(stream);
 }
 
 }  // namespace zk

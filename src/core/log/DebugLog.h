@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
 
 // The trace file "DebugMsg.log": UTF-16LE with a byte-order mark, started afresh at each
@@ -39,5 +40,12 @@ QString FormatLogTimeStamp(const QDateTime& time);
 
 // Formats g_logMessage as "[operation, line] detail" and writes it.
 int LogEvent(const char* operation, int line, const QString& detail);
+
+// Developer diagnostics (the drive probe's "check KvFS partition [%d]", the configuration
+// loader's lines) go to standard output in the viewer. The command-line tools send them to
+// standard error, so that their standard output is only what a script reads.
+void SetDeveloperOutput(std::FILE* stream);
+// printf to the developer output, flushed.
+void DeveloperPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zk
