@@ -2,7 +2,8 @@
 # The catalogue against the plain tools:
 #  - opening a folder of 10,000 recordings and filling the list, against
 #    `find DIR -name '*.avi' | sort` on the same folder (target: within 2x);
-#  - listing 10,000 recordings of a private partition (reported);
+#  - listing the recordings of a private partition: time and peak memory of the whole process
+#    (target for 100,000 recordings: under 1 s and under 100 MB; run with COUNT 100000);
 #  - exporting a 1 GB recording from a card image, against dd copying the same bytes to a
 #    file with fsync (target: at least 0.9 of dd's throughput).
 # Usage: bench/catalogue.sh [COUNT] [EXPORT_MB]
@@ -32,8 +33,14 @@ awk -v r="$rows" -v o="$ours" -v t="$theirs" 'BEGIN {
   printf "folder: %d rows in %.3f s, find | sort %.3f s, ratio %.2f (target <= 2.00)\n", r, o, t, o / t;
   exit (o / t <= 2) ? 0 : 1 }' || status=1
 
-read -r rows ours < <("$build/bin/catalogue_bench" kvfs "$work/list.img" "$count" | tail -n 1)
-awk -v r="$rows" -v o="$ours" 'BEGIN { printf "kvfs: %d rows listed in %.3f s\n", r, o }'
+"$build/bin/catalogue_bench" kvfs "$work/list.img" "$count" >/dev/null 2>&1  # prepares the card
+/usr/bin/time -f "%M" -o "$work/rss" "$build/bin/catalogue_bench" kvfs "$work/list.img" "$count" \
+  >"$work/kvfs.out" 2>/dev/null
+read -r rows ours < <(tail -n 1 "$work/kvfs.out")
+rss=$(cat "$work/rss")
+awk -v r="$rows" -v o="$ours" -v m="$rss" 'BEGIN {
+  printf "kvfs: %d rows listed in %.3f s, peak %.0f MB (target < 1 s, < 100 MB)\n", r, o, m / 1024;
+  exit (o < 1 && m / 1024 < 100) ? 0 : 1 }' || status=1
 
 read -r offset bytes _ < <("$build/bin/kvfs_read_bench" "$work/export.img" "$export_mb")
 read -r _ ours < <("$build/bin/catalogue_bench" export "$work/export.img" "$work/out" | tail -n 1)

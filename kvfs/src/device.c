@@ -2,6 +2,7 @@
 #define _GNU_SOURCE
 #include "kvfs_private.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <stddef.h>
 
@@ -731,6 +732,8 @@ static int device_verify_slot(KvFSDevice *block, uint32_t folderIndex, uint32_t 
     }
     uint32_t crc = kv_crc32(0, NULL, 0);
     const uint64_t offset = slot_data_offset(device, folderIndex, slotIndex);
+    /* The disk reads ahead while the checksum of the previous block is summed. */
+    posix_fadvise(device->fd, (off_t)offset, (off_t)slot->size, POSIX_FADV_WILLNEED);
     int result = 0;
     for (uint64_t done = 0; done < slot->size && result == 0;) {
         const uint32_t n = slot->size - done > kChunk ? kChunk : (uint32_t)(slot->size - done);

@@ -78,10 +78,11 @@ QString Describe(const RecordOptions& options) {
             launch += QStringLiteral("jpegenc quality=85 ! ");
         } else {
             launch += QStringLiteral(
-                          "x264enc speed-preset=ultrafast bframes=0 key-int-max=%1 "
+                          "x264enc speed-preset=%2 bframes=0 key-int-max=%1 "
                           "byte-stream=true ! h264parse config-interval=-1 ! "
                           "video/x-h264,stream-format=byte-stream,alignment=au ! ")
-                          .arg(options.fps);
+                          .arg(options.fps)
+                          .arg(options.preset);
         }
         launch += QStringLiteral("appsink name=v%1 sync=false max-buffers=16 ").arg(c);
     }
@@ -253,7 +254,8 @@ bool RecordRecording(const QString& path, const RecordOptions& options, QString*
         driving.durationMs = static_cast<int>(std::lround(options.seconds * 1000));
         return zk::SimulateDrivingRecords(driving);
     }();
-    const bool withText = !records.empty();
+    // A recorder without GPS and with the G-sensor off may still declare its text stream.
+    const bool withText = !records.empty() || options.emptyText;
 
     zk::CAviWriter writer;
     if (!writer.Open(path, video, audio, withText)) {

@@ -16,6 +16,8 @@ struct RecordOptions {
     std::vector<QSize> sizes{{1280, 720}, {640, 360}};  // the last size repeats
     int fps = 30;
     QByteArray codec = "H264";  // or "MJPG"
+    QString preset = QStringLiteral("ultrafast");  // the H.264 encoder's speed preset
+    bool emptyText = false;     // declare the text stream even when no record is written
     enum class Audio { None, Pcm, Aac } audio = Audio::Aac;
     int audioRate = 16000;
     zk::DrivingOptions driving;

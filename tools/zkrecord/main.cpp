@@ -16,9 +16,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zkrecord record OUT.avi [--channels 1-4] [--seconds S] [--size WxH[,WxH...]]\n"
-    "                [--fps N] [--codec h264|mjpeg] [--audio pcm|aac|none]\n"
+    "                [--fps N] [--codec h264|mjpeg] [--preset NAME] [--audio pcm|aac|none]\n"
     "                [--gsensor m|s8|s10|none] [--gsensor-hz N] [--shock-at MS]\n"
-    "                [--gps route|none] [--origin LAT,LON] [--start YYYYMMDD_HHMMSS]\n"
+    "                [--gps route|none] [--empty-text] [--origin LAT,LON]\n"
+    "                [--start YYYYMMDD_HHMMSS]\n"
     "                [--cut BYTES|PERCENT%] [--no-index] [--zero-sizes]\n"
     "       zkrecord card DIR [--kvfs-image IMG --size-mb N] [--count N] [--fat]\n"
     "                [--seconds S] [--size ...] [--fps N] [--codec ...] [--audio ...]\n"
@@ -136,6 +137,13 @@ bool ParseRecording(Arguments& args, RecordOptions& r, QString* error) {
         return false;
     }
     r.audio = kAudio.at(audio);
+    static const QStringList kPresets{"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                      "medium", "slow", "slower", "veryslow"};
+    r.preset = args.Take("--preset", "ultrafast");
+    if (!kPresets.contains(r.preset)) {
+        *error = "--preset: one of " + kPresets.join(", ");
+        return false;
+    }
     const QString start = args.Take("--start");
     if (!start.isEmpty()) {
         r.driving.startLocal = ParseStart(start);
@@ -203,6 +211,7 @@ bool ParseDriving(Arguments& args, RecordOptions& r, QString* error) {
             return false;
         }
     }
+    r.emptyText = args.flags.contains("--empty-text");
     r.damage.dropIndex = args.flags.contains("--no-index");
     r.damage.zeroSizes = args.flags.contains("--zero-sizes");
     return true;
@@ -219,7 +228,7 @@ bool NoLeftovers(const Arguments& args, QString* error) {
 int Record(const QStringList& rest) {
     Arguments args;
     QString error;
-    if (!args.Parse(rest, {"--no-index", "--zero-sizes"}, &error)) {
+    if (!args.Parse(rest, {"--no-index", "--zero-sizes", "--empty-text"}, &error)) {
         return Usage(error);
     }
     if (args.positional.size() != 1) {
