@@ -3,6 +3,7 @@
 #include "playback/QELPlaybackGraph.h"
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 namespace zk {
@@ -16,6 +17,8 @@ int Pair(const char* p) {
     const char two[3] = {p[0], p[1], '\0'};
     return std::atoi(two);
 }
+
+constexpr float kMaxSpeedKmh = 1000.0f;  // far above any car, far below garbage
 
 int Word(const uint8_t* p) {
     return p[0] | (p[1] << 8);
@@ -76,6 +79,22 @@ bool CQELGPSData::Parse(const char* text, uint32_t stampMs) {
             year = Pair(token + 4);
             break;
         }
+    }
+    // A fix whose numbers are garbage (not finite, or outside the earth) is not valid, and no
+    // infinity or NaN is kept for the map and the labels to show.
+    auto inRange = [](double value, double limit) {
+        return std::isfinite(value) && std::fabs(value) <= limit &&
+               std::fmod(std::fabs(value), 100.0) < 60.0;  // ddmm.mmmm: minutes below 60
+    };
+    const bool sane = inRange(latitude, 9000.0) && inRange(longitude, 18000.0) &&
+                      std::isfinite(speed) && speed >= 0.0f && speed <= kMaxSpeedKmh &&
+                      std::isfinite(course);
+    if (!sane) {
+        valid = 0;
+        latitude = std::isfinite(latitude) ? latitude : 0.0;
+        longitude = std::isfinite(longitude) ? longitude : 0.0;
+        speed = std::isfinite(speed) ? speed : 0.0f;
+        course = std::isfinite(course) ? course : 0.0f;
     }
     return true;
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kMaxHeaderList = 1 << 20;   // a hdrl larger than this is not a recording
 constexpr uint64_t kMaxChunks = 4u << 20;      // bounded walk for hostile files
 constexpr int kMaxStreams = 16;
+constexpr uint32_t kMaxIndexBytes = 256u << 20;  // 16 million entries
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -42,8 +43,10 @@ int StreamNumber(const uint8_t* id) {
     return (id[0] - '0') * 10 + (id[1] - '0');
 }
 
-void ParseStreamList(const uint8_t* p, size_t size, AviInfo& info) {
+// listOffset: the file offset of the stream list's "LIST" chunk.
+void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo& info) {
     AviStream stream;
+    stream.listOffset = listOffset;
     bool haveHeader = false;
     size_t at = 0;
     while (at + 8 <= size) {
@@ -83,7 +86,8 @@ void ParseStreamList(const uint8_t* p, size_t size, AviInfo& info) {
     }
 }
 
-void ParseHeaderList(const uint8_t* p, size_t size, AviInfo& info) {
+// base: the file offset of p[0].
+void ParseHeaderList(const uint8_t* p, size_t size, uint64_t base, AviInfo& info) {
     size_t at = 4;  // after "hdrl"
     while (at + 8 <= size) {
         const uint32_t chunkSize = Le32(p + at + 4);
@@ -93,7 +97,7 @@ void ParseHeaderList(const uint8_t* p, size_t size, AviInfo& info) {
         if (Is(p + at, "avih") && chunkSize >= 4) {
             info.microSecPerFrame = Le32(p + at + 8);
         } else if (Is(p + at, "LIST") && chunkSize >= 4 && Is(p + at + 8, "strl")) {
-            ParseStreamList(p + at + 12, chunkSize - 4, info);
+            ParseStreamList(p + at + 12, chunkSize - 4, base + at, info);
         }
         at += 8 + chunkSize + (chunkSize & 1);
     }
@@ -162,7 +166,7 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
             if (!ReadExact(source, at + 8, list.data(), available)) {
                 return AviParse::ReadError;
             }
-            ParseHeaderList(list.data(), available, info);
+            ParseHeaderList(list.data(), available, at + 8, info);
             haveHeaders = true;
         } else if (Is(chunk, "LIST") && Is(chunk + 8, "movi")) {
             info.moviStart = at + 12;
@@ -179,11 +183,18 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     if (!haveHeaders || info.streams.empty()) {
         return AviParse::NoStreams;
     }
-    const int text = info.TextStream();
-    if (text < 0 || info.moviStart == 0) {
+    if (info.moviStart == 0) {
         return AviParse::Ok;
     }
-    // Walk movi: records are taken from the chunks themselves, never from the index.
+    // Walk movi: records are taken from the chunks themselves, never from the index, and the
+    // chunks found are what the index must describe.
+    const int text = info.TextStream();
+    struct Chunk {
+        uint64_t offset;
+        uint32_t id;
+        uint32_t size;
+    };
+    std::vector<Chunk> chunks;
     at = info.moviStart;
     std::vector<uint8_t> payload(kMaxTextRecord + 4);
     for (uint64_t n = 0; n < kMaxChunks && at + 8 <= info.moviEnd; ++n) {
@@ -197,10 +208,17 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
             at += 12;  // "rec " groups: step inside
             continue;
         }
-        if (Is(chunk, "idx1") || Is(chunk, "ix00") || at + 8 + static_cast<uint64_t>(size) > info.moviEnd) {
-            break;  // the index, or a chunk that runs past the end: what is whole is read
+        if (Is(chunk, "idx1")) {
+            info.indexOffset = at;  // movi's size was lost: the index follows the last chunk
+            break;
         }
-        if (StreamNumber(chunk) == text && chunk[2] == 't' && chunk[3] == 'x' &&
+        if (Is(chunk, "ix00") || at + 8 + static_cast<uint64_t>(size) > info.moviEnd) {
+            break;  // a chunk that runs past the end: what is whole is read
+        }
+        if (!Is(chunk, "JUNK")) {
+            chunks.push_back({at, Le32(chunk), size});
+        }
+        if (text >= 0 && StreamNumber(chunk) == text && chunk[2] == 't' && chunk[3] == 'x' &&
             size <= payload.size()) {
             AviTextRecord record;
             if (ReadExact(source, at + 8, payload.data(), size) &&
@@ -210,8 +228,61 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
         }
         at += 8 + static_cast<uint64_t>(size) + (size & 1);
     }
+    info.chunkCount = chunks.size();
     std::stable_sort(info.records.begin(), info.records.end(),
                      [](const AviTextRecord& a, const AviTextRecord& b) { return a.stampMs < b.stampMs; });
+
+    // The index: right after movi, or where the walk met it.
+    if (info.indexOffset == 0 && info.moviEnd + 8 <= source.size) {
+        const uint64_t after = info.moviEnd + (info.moviEnd & 1);
+        uint8_t head8[8];
+        if (ReadExact(source, after, head8, 8) && Is(head8, "idx1")) {
+            info.indexOffset = after;
+        }
+    }
+    if (info.indexOffset == 0) {
+        return AviParse::Ok;
+    }
+    uint8_t indexHead[8];
+    if (!ReadExact(source, info.indexOffset, indexHead, 8)) {
+        return AviParse::Ok;
+    }
+    const uint32_t indexSize = Le32(indexHead + 4);
+    if (indexSize % 16 != 0 || indexSize > kMaxIndexBytes ||
+        info.indexOffset + 8 + indexSize > source.size) {
+        return AviParse::Ok;
+    }
+    std::vector<uint8_t> index(indexSize);
+    if (!ReadExact(source, info.indexOffset + 8, index.data(), index.size())) {
+        return AviParse::Ok;
+    }
+    // Entry offsets count from the "movi" fourcc, or (some writers) from the file's start.
+    size_t entry = 0;
+    const size_t entries = index.size() / 16;
+    auto skipGroups = [&] {
+        while (entry < entries && Is(&index[entry * 16], "rec ")) {
+            ++entry;
+        }
+    };
+    skipGroups();
+    if (entry == entries || chunks.empty()) {
+        info.indexMatches = entry == entries && chunks.empty();
+        return AviParse::Ok;
+    }
+    const uint64_t first = Le32(&index[entry * 16 + 8]);
+    const uint64_t base = first + (info.moviStart - 4) == chunks[0].offset ? info.moviStart - 4 : 0;
+    bool matches = true;
+    size_t c = 0;
+    for (; entry < entries && matches; ++entry) {
+        const uint8_t* e = &index[entry * 16];
+        if (Is(e, "rec ")) {
+            continue;
+        }
+        matches = c < chunks.size() && Le32(e) == chunks[c].id &&
+                  base + Le32(e + 8) == chunks[c].offset && Le32(e + 12) == chunks[c].size;
+        ++c;
+    }
+    info.indexMatches = matches && c == chunks.size();
     return AviParse::Ok;
 }
 

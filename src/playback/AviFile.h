@@ -27,6 +27,7 @@ struct AviStream {
     uint16_t formatTag = 0;     // audio: 1 PCM, 0x00FF AAC
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
+    uint64_t listOffset = 0;    // file offset of the stream's "LIST" chunk (its strl)
 };
 
 struct AviTextRecord {
@@ -42,6 +43,11 @@ struct AviInfo {
     uint64_t moviEnd = 0;     // end of movi as far as the file reaches
     uint32_t microSecPerFrame = 0;
     std::vector<AviTextRecord> records;  // in stamp order
+    uint64_t indexOffset = 0;  // file offset of the "idx1" chunk, 0 without one
+    // Whether every idx1 entry names a chunk that is really there, in the order of the file.
+    // An index that does not match is not to be trusted by anything that reads the file.
+    bool indexMatches = false;
+    uint64_t chunkCount = 0;   // whole data chunks found by walking movi
 
     int VideoCount() const;
     const AviStream* Audio() const;
@@ -51,7 +57,8 @@ struct AviInfo {
 enum class AviParse { Ok, NotAvi, NoStreams, ReadError };
 
 // Reads the RIFF header list and every text record (by walking movi chunk by chunk, so a
-// damaged index does not matter). Bounded work: at most kMaxChunks chunks are walked.
+// damaged index does not matter), and checks idx1 against the chunks the walk found.
+// Bounded work: at most kMaxChunks chunks are walked.
 AviParse ParseAvi(const AviSource& source, AviInfo& info);
 
 // Reads a text chunk's payload into a record; false when it is not a valid record.

@@ -222,19 +222,47 @@ void CQELPlaybackGraph::Initialise(bool parseOption) {
     m_parseOption = parseOption;
 }
 
+void CQELPlaybackGraph::SetEventReceiver(QObject* receiver, quint64 generation) {
+    m_events = receiver;
+    m_generation = generation;
+}
+
+// Streaming threads: note the outcome, queue it to the receiver, and drop the message, so none
+// piles up on a bus nobody reads.
 GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<CQELPlaybackGraph*>(data);
+    int kind = 0;
+    QString text;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
         self->m_ended = true;
+        kind = GRAPH_END;
         break;
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
         self->m_failed = true;
+        kind = GRAPH_ERROR;
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        text = QString::fromUtf8(error ? error->message : "");
+        g_clear_error(&error);
+        break;
+    }
+    case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_graph.get())) {
+            GstState now = GST_STATE_NULL;
+            gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+            kind = GRAPH_STATE;
+            text = QString::fromUtf8(gst_element_state_get_name(now));
+        }
         break;
     default:
         break;
     }
-    // Nothing reads the bus: drop every message so none piles up.
+    if (kind != 0 && self->m_events) {
+        QMetaObject::invokeMethod(self->m_events, "OnGraphEvent", Qt::QueuedConnection,
+                                  Q_ARG(quint64, self->m_generation), Q_ARG(int, kind),
+                                  Q_ARG(QString, text));
+    }
     gst_message_unref(message);
     return GST_BUS_DROP;
 }
@@ -520,7 +548,20 @@ HRESULT CQELPlaybackGraph::StopWhenReady() {
     }
     const GstStateChangeReturn ret =
         gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
-    return ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL ? S_OK : E_FAIL;
+    if ((ret != GST_STATE_CHANGE_SUCCESS && ret != GST_STATE_CHANGE_NO_PREROLL) || m_failed) {
+        return E_FAIL;
+    }
+    // A graph that prerolled on an error or an early end without one picture would only show
+    // a dead pane: that is a recording that cannot be played.
+    for (const auto& renderer : m_renderers) {
+        if (renderer) {
+            QMutexLocker lock(&renderer->mutex);
+            if (renderer->native) {
+                return S_OK;
+            }
+        }
+    }
+    return E_FAIL;
 }
 
 void CQELPlaybackGraph::ConnectSound() {
@@ -800,6 +841,9 @@ void CQELPlaybackGraph::Teardown() {
     if (!m_graph) {
         return;
     }
+    // No message of this graph is queued after its teardown began; those already queued carry
+    // its generation and are dropped by the receiver.
+    m_events = nullptr;
     gst_element_set_state(m_graph.get(), GST_STATE_NULL);
     m_state = Stopped;
     if (m_audioRenderer) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -14,6 +15,8 @@
 namespace zk {
 
 enum PlaybackState : int { Running = 0, Paused = 1, Stopped = 2, NoFile = 3 };
+
+enum GraphEvent : int { GRAPH_ERROR = 1, GRAPH_END = 2, GRAPH_STATE = 3 };
 
 // The decoder parameters (brightness 202) of one camera's decoder.
 class CQELDecoderParams {
@@ -37,6 +40,11 @@ public:
     CQELPlaybackGraph& operator=(const CQELPlaybackGraph&) = delete;
 
     void Initialise(bool parseOption);
+    // Where the graph's errors, end of stream and state changes go: queued to the receiver's
+    // thread as a call of its invokable OnGraphEvent(quint64 generation, int kind, QString text),
+    // kind one of GraphEvent. The generation tells the receiver which graph spoke, so a message
+    // from a graph already torn down can be dropped.
+    void SetEventReceiver(QObject* receiver, quint64 generation);
     // 0 built, 1 not accepted, a negative result when a step failed.
     HRESULT Build(const QString& path, KvFSDevice* device, int32_t fileNumber);
     HRESULT Play();
@@ -97,6 +105,8 @@ private:
     QString m_path;
     bool m_parseOption = true;
     int m_durationQueries = 0;
+    QObject* m_events = nullptr;
+    quint64 m_generation = 0;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_failed{false};
 };

@@ -21,10 +21,31 @@ CQELPlayer::~CQELPlayer() {
     Close();
 }
 
-std::unique_ptr<CQELPlaybackGraph> CQELPlayer::NewGraph(bool parseOption) const {
+std::unique_ptr<CQELPlaybackGraph> CQELPlayer::NewGraph(bool parseOption) {
     auto graph = std::make_unique<CQELPlaybackGraph>(m_channels, m_windows);
     graph->Initialise(parseOption);
+    m_generation = ++m_lastGeneration;
+    graph->SetEventReceiver(this, m_generation);
     return graph;
+}
+
+void CQELPlayer::OnGraphEvent(quint64 generation, int kind, const QString& text) {
+    if (generation != m_generation || !m_graph) {
+        return;  // from a graph already closed or replaced
+    }
+    switch (kind) {
+    case GRAPH_ERROR:
+        emit playbackError(text);
+        break;
+    case GRAPH_END:
+        emit endOfStream();
+        break;
+    case GRAPH_STATE:
+        emit stateChanged(text);
+        break;
+    default:
+        break;
+    }
 }
 
 void CQELPlayer::Attach(IQELVideoWindow* pane1, IQELVideoWindow* pane2) {
@@ -62,7 +83,9 @@ bool CQELPlayer::Open(const QString& path, KvFSDevice* device, int32_t fileNumbe
     }
     m_graph = NewGraph(m_parseOption);
     const HRESULT status = m_graph->Build(path, device, fileNumber);
-    if (status == 1 || !m_graph->parseFilter() || !m_graph->pipeline()) {
+    // A graph that failed at a step, or could not preroll, is a failed open: the window says
+    // so instead of showing a dead picture.
+    if (status == 1 || status < 0 || !m_graph->parseFilter() || !m_graph->pipeline()) {
         Close();
         return false;
     }
@@ -70,6 +93,7 @@ bool CQELPlayer::Open(const QString& path, KvFSDevice* device, int32_t fileNumbe
 }
 
 void CQELPlayer::Close() {
+    m_generation = 0;
     if (m_graph) {
         m_graph->Teardown();
         m_graph.reset();

@@ -2,14 +2,18 @@
 
 #include "playback/QELPlaybackGraph.h"
 
+#include <QObject>
+
 #include <array>
 #include <memory>
 
 namespace zk {
 
 // Playback for the main window: remembers the panes and options, and holds one graph per
-// opened recording. Window thread only.
-class CQELPlayer {
+// opened recording. Window thread only. Besides the window's polling, the graph's outcomes
+// arrive as signals on the window thread; none comes from a graph already closed.
+class CQELPlayer : public QObject {
+    Q_OBJECT
 public:
     CQELPlayer();
     ~CQELPlayer();
@@ -33,16 +37,26 @@ public:
     void setParseOption(bool option) { m_parseOption = option; }
     int channelCount() const { return m_channels; }
 
+    // Queued from the graph's threads (see CQELPlaybackGraph::SetEventReceiver).
+    Q_INVOKABLE void OnGraphEvent(quint64 generation, int kind, const QString& text);
+
     // Names of the element factories CheckFilters looks for, in order.
     static const std::array<const char*, 4> kOutsideFilters;
 
+signals:
+    void playbackError(const QString& message);
+    void endOfStream();
+    void stateChanged(const QString& state);
+
 private:
-    std::unique_ptr<CQELPlaybackGraph> NewGraph(bool parseOption) const;
+    std::unique_ptr<CQELPlaybackGraph> NewGraph(bool parseOption);
 
     int m_channels = 0;
     std::array<IQELVideoWindow*, 4> m_windows{};
     std::unique_ptr<CQELPlaybackGraph> m_graph;
     bool m_parseOption = true;
+    quint64 m_generation = 0;  // of the graph whose events are delivered; 0: none
+    quint64 m_lastGeneration = 0;
 };
 
 }  // namespace zk

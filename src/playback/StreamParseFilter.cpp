@@ -1,7 +1,7 @@
 #include "playback/StreamParseFilter.h"
 
 #include "kvfs_system.h"
-#include "playback/KvfsSource.h"
+#include "playback/RecordingSource.h"
 
 #include <QFile>
 
@@ -93,9 +93,20 @@ HRESULT CStreamParseFilter::Load(const QString& path) {
     if (!m_pins.empty() || !ReadHeaders(path)) {
         return E_FAIL;
     }
-    GstElement* source = m_device
-                             ? MakeKvfsSource("source", m_device, m_kvfsPath.constData(), m_fileNumber)
-                             : gst_element_factory_make("filesrc", "source");
+    // The demuxer never sees the text stream (the records are read here, and an empty one
+    // stops it) nor an index that does not match the file (it walks movi instead).
+    std::vector<SourcePatch> patches;
+    const int text = m_info.TextStream();
+    if (text >= 0) {
+        patches.push_back({m_info.streams[static_cast<size_t>(text)].listOffset, "JUNK"});
+    }
+    if (m_info.indexOffset != 0 && !m_info.indexMatches) {
+        patches.push_back({m_info.indexOffset, "JUNK"});
+    }
+    std::unique_ptr<IRecordingReader> reader =
+        m_device ? MakeKvfsReader(m_device, m_kvfsPath, m_fileNumber)
+                 : MakeFileReader(QFile::encodeName(path));
+    GstElement* source = MakeRecordingSource("source", std::move(reader), std::move(patches));
     GstElement* demux = gst_element_factory_make("avidemux", "demux");
     if (!source || !demux) {
         if (source) {
@@ -105,9 +116,6 @@ HRESULT CStreamParseFilter::Load(const QString& path) {
             gst_object_unref(gst_object_ref_sink(demux));
         }
         return E_FAIL;
-    }
-    if (!m_device) {
-        g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
     }
     gst_bin_add_many(GST_BIN(m_bin.get()), source, demux, nullptr);
     gst_element_link(source, demux);

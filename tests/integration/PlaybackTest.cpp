@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QtEndian>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -102,6 +104,34 @@ protected:
         zktest::WriteFile(Fixture("garbage.avi"), QByteArray("RIFF\0\0\0\0AVI ", 12) + QByteArray(5000, 'g'));
         zktest::WriteFile(Fixture("header-only.avi"),
                           zktest::ReadFile(Fixture("one.avi")).left(1500));
+        // A recorder without GPS and G-sensor: the text stream declared, no record written.
+        Record("emptytext.avi", small + QStringList{"--size", "160x120,128x96", "--gps", "none",
+                                                    "--gsensor", "none", "--empty-text"});
+        BreakIndex("NORMAL_20150321_143000.avi", "badindex-all.avi", true);
+        BreakIndex("NORMAL_20150321_143000.avi", "badindex-first.avi", false);
+        // Every picture zeroed: the headers and the sound are fine, nothing decodes.
+        QByteArray dead = zktest::ReadFile(Fixture("one.avi"));
+        for (qsizetype at = dead.indexOf("movi") + 4; at + 8 <= dead.lastIndexOf("idx1");) {
+            const uint32_t size = qFromLittleEndian<uint32_t>(dead.constData() + at + 4);
+            if (dead.mid(at + 2, 2) == "dc") {
+                dead.replace(at + 8, size, QByteArray(size, '\0'));
+            }
+            at += 8 + size + (size & 1);
+        }
+        zktest::WriteFile(Fixture("nopicture.avi"), dead);
+    }
+    // Copies a recording with its idx1 entries pointing elsewhere: all of them outside the
+    // file, or only the first one off by two bytes.
+    static void BreakIndex(const char* from, const char* to, bool all) {
+        QByteArray bytes = zktest::ReadFile(Fixture(from));
+        const qsizetype index = bytes.lastIndexOf("idx1");
+        const uint32_t entries = qFromLittleEndian<uint32_t>(bytes.constData() + index + 4) / 16;
+        for (uint32_t i = 0; i < (all ? entries : 1u); ++i) {
+            char* offset = bytes.data() + index + 8 + 16 * i + 8;
+            const uint32_t wrong = all ? 0xF0000000u + i : qFromLittleEndian<uint32_t>(offset) + 2;
+            qToLittleEndian(wrong, offset);
+        }
+        zktest::WriteFile(Fixture(to), bytes);
     }
     static void TearDownTestSuite() {
         delete g_dir;
@@ -327,6 +357,96 @@ TEST_F(PlaybackTest, DamagedRecordingsPlayWhatIsWholeOrFailCleanly) {
     EXPECT_FALSE(m_player.Open(QString(260, 'x'), nullptr, -1));
 }
 
+// GStreamer's criticals (an assertion inside an element) are faults of the graph, not noise.
+struct CriticalCounter {
+    CriticalCounter() {
+        m_id = g_log_set_handler("GStreamer-Base", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+                                 [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+                                     ++*static_cast<std::atomic<int>*>(count);
+                                 },
+                                 &count);
+    }
+    ~CriticalCounter() { g_log_remove_handler("GStreamer-Base", m_id); }
+    std::atomic<int> count{0};
+    guint m_id;
+};
+
+// A declared text stream without a record, and an index that does not match the file: both
+// play every picture to the end, as other players do.
+TEST_F(PlaybackTest, RecordingsFromOtherRecordersPlayToTheEnd) {
+    for (const char* name : {"emptytext.avi", "badindex-all.avi", "badindex-first.avi"}) {
+        CriticalCounter criticals;
+        ASSERT_TRUE(Open(name)) << name;
+        EXPECT_NEAR(static_cast<double>(m_player.GetDurationMs()), 3000.0, 200.0) << name;
+        QSignalSpy ended(&m_player, &zk::CQELPlayer::endOfStream);
+        QSignalSpy failed(&m_player, &zk::CQELPlayer::playbackError);
+        const int before = m_pane1.frames.load();
+        ASSERT_TRUE(m_player.Play());
+        EXPECT_TRUE(WaitFor([&] { return ended.count() > 0 || failed.count() > 0; }, 10000)) << name;
+        EXPECT_EQ(failed.count(), 0) << name;
+        EXPECT_GE(m_pane1.frames.load() - before, 40) << name;  // 45 pictures in 3 s at 15 fps
+        EXPECT_GE(m_pane2.frames.load(), 40) << name;
+        EXPECT_EQ(criticals.count.load(), 0) << name;
+        const zk::AviInfo& info = m_player.graph()->parseFilter()->info();
+        EXPECT_FALSE(info.indexMatches && std::string(name).starts_with("badindex")) << name;
+        m_player.Close();
+        m_pane2.frames = 0;
+    }
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    EXPECT_TRUE(m_player.graph()->parseFilter()->info().indexMatches);
+    zk::CQELTextData data;
+    ASSERT_TRUE(Open("emptytext.avi"));
+    zk::LoadDrivingData(m_player.graph(), data);
+    EXPECT_TRUE(data.m_gps.empty());
+    EXPECT_TRUE(data.m_gsensor.empty());
+}
+
+// A graph that cannot show one picture is a failed open, not a dead pane.
+TEST_F(PlaybackTest, ARecordingWithoutAPictureFailsToOpen) {
+    EXPECT_FALSE(Open("nopicture.avi"));
+    EXPECT_EQ(m_player.graph(), nullptr);
+}
+
+// The graph's end and errors arrive once, on the window thread; a closed graph says nothing.
+TEST_F(PlaybackTest, EngineEventsArriveOnceAndNeverFromAClosedGraph) {
+    ASSERT_TRUE(Open("one.avi"));
+    QSignalSpy ended(&m_player, &zk::CQELPlayer::endOfStream);
+    QSignalSpy failed(&m_player, &zk::CQELPlayer::playbackError);
+    QSignalSpy states(&m_player, &zk::CQELPlayer::stateChanged);
+    const Qt::HANDLE windowThread = QThread::currentThreadId();
+    Qt::HANDLE deliveredOn = nullptr;
+    QObject::connect(&m_player, &zk::CQELPlayer::endOfStream,
+                     [&] { deliveredOn = QThread::currentThreadId(); });
+    ASSERT_TRUE(m_player.Play());
+    ASSERT_TRUE(WaitFor([&] { return ended.count() > 0; }, 10000));
+    Wait(300);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(deliveredOn, windowThread);
+    EXPECT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last().at(0).toString(), "PLAYING");
+
+    auto postError = [&] {
+        GstElement* pipeline = m_player.graph()->pipeline();
+        GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken");
+        gst_element_post_message(pipeline, gst_message_new_error(GST_OBJECT(pipeline), error, "test"));
+        g_error_free(error);
+    };
+    postError();
+    ASSERT_TRUE(WaitFor([&] { return failed.count() > 0; }));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), "broken");
+
+    // Posted, then the graph is closed before the window thread gets to it: dropped.
+    ASSERT_TRUE(Open("one.avi"));
+    postError();
+    m_player.Close();
+    ASSERT_TRUE(Open("one.avi"));
+    postError();
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    Wait(300);
+    EXPECT_EQ(failed.count(), 1);
+}
+
 TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
     const QString image = g_dir->filePath("card.img");
     const auto kvfs = [](const QStringList& args) {
@@ -348,6 +468,25 @@ TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
     EXPECT_EQ(data.m_gps.size(), 3u);
     ASSERT_TRUE(m_player.Play());
     EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > 2; }));
+    // An export of the same recording from the same device while it plays: both go on, and the
+    // copy is the recording byte for byte.
+    const QByteArray original = zktest::ReadFile(Fixture("NORMAL_20150321_143000.avi"));
+    for (int round = 0; round < 5; ++round) {
+        const int handle = ZK_KvFS_File_Open(&device, "/EVENT/EVENT_20150321_143000.avi", "r", 0, 0, number);
+        ASSERT_GE(handle, 1);
+        QByteArray copy;
+        char block[4096];
+        int got = 0;
+        while ((got = ZK_KvFS_File_Read(&device, block, sizeof block, handle)) > 0) {
+            copy.append(block, got);
+            QCoreApplication::processEvents();
+        }
+        ZK_KvFS_File_Close(&device, handle);
+        EXPECT_EQ(got, 0);
+        EXPECT_TRUE(copy == original);
+    }
+    const int shown = m_pane1.frames.load();
+    EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > shown + 2; }));
     // The wrong number for that name is another file: refused.
     m_player.Close();
     EXPECT_FALSE(m_player.Open("EVENT_20150321_143000.avi", &device, number + 1));

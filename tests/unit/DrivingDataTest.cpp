@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -98,6 +100,35 @@ TEST(DrivingData, GpsSentences) {
         EXPECT_EQ(f.day, c.day) << c.text;
         EXPECT_EQ(f.month, c.month) << c.text;
         EXPECT_EQ(f.year, c.year) << c.text;
+    }
+}
+
+// Fixes with garbage numbers are not valid, and keep no infinity or NaN.
+TEST(DrivingData, GarbageFixesAreNotValid) {
+    const struct {
+        const char* text;
+        int valid;
+    } cases[] = {
+        {"G,153012,A,3733.1234,N,12659.8765,E,10.0,90.5,310513", 1},
+        {"G,153012,A,nan,N,12659.8765,E,10.0,90.5,310513", 0},
+        {"G,153012,A,3733.1234,N,inf,E,10.0,90.5,310513", 0},
+        {"G,153012,A,3733.1234,N,12659.8765,E,1e999,90.5,310513", 0},
+        {"G,153012,A,1e999,N,12659.8765,E,10.0,90.5,310513", 0},
+        {"G,153012,A,9100.0000,N,12659.8765,E,10.0,90.5,310513", 0},
+        {"G,153012,A,3775.0000,N,12659.8765,E,10.0,90.5,310513", 0},   // 75 minutes
+        {"G,153012,A,3733.1234,N,18100.0000,W,10.0,90.5,310513", 0},
+        {"G,153012,A,3733.1234,N,12659.8765,E,-5.0,90.5,310513", 0},
+        {"G,153012,A,3733.1234,N,12659.8765,E,900000,90.5,310513", 0},
+        {"G,153012,A,3733.1234,N,12659.8765,E,10.0,nan,310513", 0},
+        {"G,153012,A,9000.0000,S,18000.0000,W,0,0,310513", 1},
+    };
+    for (const auto& c : cases) {
+        zk::CQELGPSData fix;
+        fix.Parse(c.text, 0);
+        EXPECT_EQ(fix.valid, c.valid) << c.text;
+        EXPECT_TRUE(std::isfinite(fix.latitude) && std::isfinite(fix.longitude) &&
+                    std::isfinite(fix.speed) && std::isfinite(fix.course))
+            << c.text;
     }
 }
 
