@@ -496,8 +496,8 @@ HRESULT CQELPlaybackGraph::ConnectFilters(GstElement* upstream, GstElement* down
 }
 
 void CQELPlaybackGraph::PruneUnconnected() {
-    // A chain whose input could not be connected shows or plays nothing; unlike a renderer of
-    // the original framework, a sink left without input would hold the whole graph in preroll.
+    // A chain whose input could not be connected shows or plays nothing, and a sink left
+    // without input would hold the whole graph in preroll: such chains leave the graph.
     auto prune = [this](GstRef<GstElement>& slot) {
         if (!slot) {
             return false;

@@ -11,7 +11,8 @@
 
 namespace zk {
 
-// Results in the manner of the media framework the viewer was designed around.
+// Result codes of the playback graph: success, a qualified success, and the failures callers
+// tell apart.
 using HRESULT = int32_t;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -34,13 +35,13 @@ public:
 
     GstElement* element() const { return m_bin.get(); }
 
-    // IStreamParseControl.
+    // Control by the graph: the parse option, the private-partition source, the text records.
     void SetOptionFlag(bool option) { m_option = option; }
     void SetPrivateSource(KvFSDevice* device, int32_t fileNumber);
     // buffer holds *length bytes (1024 from the caller); S_OK with one record, S_FALSE at the end.
     HRESULT ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp);
 
-    // IFileSourceFilter::Load: S_OK for a recording whose headers could be read.
+    // Opens a recording: S_OK when its headers could be read.
     HRESULT Load(const QString& path);
 
     // The output pads in order: cameras, then the sound.
