@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU time of playing a recording (1920x1080 + 1280x720, 30 fps, AAC) at normal speed through
 # the playback graph into two offscreen panes, against a plain gst-launch pipeline that only
-# demuxes and decodes the same file at the same pace. Target: at most 1.15x the decode-only CPU,
-# with every frame reaching its pane. Usage: bench/playback-cpu.sh [SECONDS]
+# demuxes and decodes the same file at the same pace, for the encoder's ultrafast and medium
+# presets. Target: at most 1.15x the decode-only CPU, with every frame reaching its pane.
+# Usage: bench/playback-cpu.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZK_BUILD_DIR:-$root/build}
@@ -10,9 +11,14 @@ seconds=${1:-60}
 "$root/scripts/build" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-file="$work/NORMAL_20260512_083000.avi"
+status=0
+# Both kinds of H.264 a user meets: our recorder's ultrafast encoding, and the encoder's default
+# (medium) preset that other recorders and muxers write, which is cheaper to decode.
+for preset in ultrafast medium; do
+file="$work/NORMAL_20260512_083000_$preset.avi"
+echo "preset $preset:"
 "$build/bin/zkrecord" record "$file" --channels 2 --seconds "$seconds" \
-  --size 1920x1080,1280x720 --fps 30 --codec h264 --audio aac
+  --size 1920x1080,1280x720 --fps 30 --codec h264 --audio aac --preset "$preset"
 
 read -r ours frames1 frames2 played < <(ZK_AUDIO_SINK=fakesink QT_QPA_PLATFORM=offscreen \
   "$build/bin/playback_bench" "$file" | tail -n 1)
@@ -32,4 +38,6 @@ awk -v o="$ours" -v h="$hidden" -v t="$theirs" -v f1="$frames1" -v f2="$frames2"
   printf "played %.1f s: %.2f s CPU, decode only %.2f s CPU, ratio %.2f (target <= 1.15)\n", p, o, t, o / t;
   printf "without painting the panes: %.2f s CPU, ratio %.2f\n", h, h / t;
   printf "frames: pane 1 %d, pane 2 %d of %d each\n", f1, f2, e;
-  exit (o / t <= 1.15 && f1 >= e && f2 >= e) ? 0 : 1 }'
+  exit (o / t <= 1.15 && f1 >= e && f2 >= e) ? 0 : 1 }' || status=1
+done
+exit $status
