@@ -115,6 +115,13 @@ protected:
         return false;
     }
 
+    // The debug log this test opened (UTF-16LE).
+    QString DebugLogText() const {
+        const QByteArray raw = zktest::ReadFile(m_dir.filePath("DebugMsg.log"));
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
+                                  raw.size() / 2);
+    }
+
     QTemporaryDir m_dir;
     CQELFileManager m_manager;
     AnsweringShell m_shell;
@@ -297,9 +304,7 @@ TEST_F(CatalogueTest, ExportAllIsByteIdenticalAndSelectedNeverOverwrites) {
     EXPECT_EQ(m_owner.progress, std::vector<int>({1, 2}));
     EXPECT_EQ(Sha(zktest::ReadFile(out + "/NORMAL_20120304_101500.avi")), Sha(first));
     EXPECT_EQ(Sha(zktest::ReadFile(out + "/EVENT_20120304_101600.avi")), Sha(second));
-    const QByteArray raw = zktest::ReadFile(m_dir.filePath("DebugMsg.log"));  // UTF-16LE
-    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
-                                           raw.size() / 2);
+    const QString log = DebugLogText();
     EXPECT_TRUE(log.contains("[CQELFileManager::copy2DesktopAll, ")) << log.toStdString();
     EXPECT_TRUE(log.contains("] save path [" + out + "/]")) << log.toStdString();
 
@@ -436,9 +441,7 @@ TEST_F(CatalogueTest, DamagedRecordingIsAFailedExport) {
     EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_FAILED);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
               QStringList({"NORMAL_20120304_101500.avi"}));
-    const QByteArray raw = zktest::ReadFile(m_dir.filePath("DebugMsg.log"));
-    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
-                                           raw.size() / 2);
+    const QString log = DebugLogText();
     EXPECT_TRUE(log.contains("NORMAL_20120304_101600.avi: damaged")) << log.toStdString();
 
     // The card tool refuses it too, unless forced.
