@@ -127,7 +127,7 @@ HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
     }
     if (parameter == 202) {
         // Brightness from the slider, -50 to 50.
-        g_object_set(m_balance, "brightness", std::clamp(value / 100.0, -1.0, 1.0), nullptr);
+        g_object_set(m_balance.get(), "brightness", std::clamp(value / 100.0, -1.0, 1.0), nullptr);
     }
     return S_OK;
 }
@@ -325,10 +325,10 @@ HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_
         g_free(name);
     }
     if (m_videoPinCount == 1) {
-        return BuildSingle();
+        return BuildChains(1, true);
     }
     if (m_videoPinCount >= 2) {
-        return BuildMulti(m_channels);
+        return BuildChains(std::min({4, m_channels, m_videoPinCount}), false);
     }
     return S_OK;  // no picture: the graph holds only the parse element and never plays
 }
@@ -576,42 +576,21 @@ void CQELPlaybackGraph::ConnectSound() {
     }
 }
 
-HRESULT CQELPlaybackGraph::BuildSingle() {
+// The chains of one recording: sound, then each camera's decoder, converter and renderer.
+// A single camera keeps its own element names ("COREAAC AUDIO", "Mixing Renderer9"); several
+// cameras are numbered.
+HRESULT CQELPlaybackGraph::BuildChains(int cameras, bool single) {
     const int score = ClassifyAudio();
-    HRESULT hr = MakeAudioChain(score, "COREAAC AUDIO");
-    if (hr != S_OK) {
-        return hr;
-    }
-    hr = MakeVideoChain(0, "FFDShow Decoder1", "Color Space Convertor 1", "Mixing Renderer9");
+    HRESULT hr = MakeAudioChain(score, single ? "COREAAC AUDIO" : "CoreAAC Decoder");
     if (hr != S_OK) {
         return hr;
     }
     ConnectSound();
-    ConnectFilters(m_parse->element(), m_decoder[0].get());
-    ConnectFilters(m_decoder[0].get(), m_converter[0].get());
-    ConnectFilters(m_converter[0].get(), m_renderer[0].get());
-    hr = StopWhenReady();
-    if (hr != S_OK) {
-        return hr;
-    }
-    m_state = Stopped;
-    m_built = true;
-    int64_t duration = 0;
-    GetDuration(&duration);
-    return S_OK;
-}
-
-HRESULT CQELPlaybackGraph::BuildMulti(int channels) {
-    const int score = ClassifyAudio();
-    HRESULT hr = MakeAudioChain(score, "CoreAAC Decoder");
-    if (hr != S_OK) {
-        return hr;
-    }
-    ConnectSound();
-    for (int i = 0; i < 4 && i < channels && i < m_videoPinCount; ++i) {
-        const QByteArray decoder = "FFDShow Decoder" + QByteArray::number(i + 1);
-        const QByteArray converter = "Color Space Convertor " + QByteArray::number(i + 1);
-        const QByteArray renderer = "Mixing Renderer9-" + QByteArray::number(i + 1);
+    for (int i = 0; i < cameras; ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        const QByteArray decoder = "FFDShow Decoder" + n;
+        const QByteArray converter = "Color Space Convertor " + n;
+        const QByteArray renderer = single ? QByteArray("Mixing Renderer9") : "Mixing Renderer9-" + n;
         hr = MakeVideoChain(i, decoder.constData(), converter.constData(), renderer.constData());
         if (hr != S_OK) {
             return hr;
@@ -625,9 +604,9 @@ HRESULT CQELPlaybackGraph::BuildMulti(int channels) {
         return hr;
     }
     m_state = Stopped;
+    m_built = true;
     int64_t duration = 0;
     GetDuration(&duration);
-    m_built = true;
     return S_OK;
 }
 
@@ -815,12 +794,12 @@ std::unique_ptr<CQELDecoderParams> CQELPlaybackGraph::Decoder(int camera) const 
     if (camera < 0 || camera > 3 || !m_decoder[camera]) {
         return nullptr;
     }
-    GstElement* balance = gst_bin_get_by_name(GST_BIN(m_decoder[camera].get()), "balance");
+    // The parameters hold their own reference: they stay harmless after the graph is gone.
+    GstRef<GstElement> balance(gst_bin_get_by_name(GST_BIN(m_decoder[camera].get()), "balance"));
     if (!balance) {
         return nullptr;
     }
-    gst_object_unref(balance);  // the bin keeps it alive for as long as the decoder exists
-    return std::make_unique<CQELDecoderParams>(balance);
+    return std::make_unique<CQELDecoderParams>(std::move(balance));
 }
 
 QStringList CQELPlaybackGraph::ElementNames() const {

@@ -18,14 +18,15 @@ enum PlaybackState : int { Running = 0, Paused = 1, Stopped = 2, NoFile = 3 };
 
 enum GraphEvent : int { GRAPH_ERROR = 1, GRAPH_END = 2, GRAPH_STATE = 3 };
 
-// The decoder parameters (brightness 202) of one camera's decoder.
+// The decoder parameters (brightness 202) of one camera's decoder. Holds its own reference to
+// the element, so it never dangles when the graph is torn down first.
 class CQELDecoderParams {
 public:
-    explicit CQELDecoderParams(GstElement* balance) : m_balance(balance) {}
+    explicit CQELDecoderParams(GstRef<GstElement> balance) : m_balance(std::move(balance)) {}
     HRESULT PutParam(unsigned parameter, int value);
 
 private:
-    GstElement* m_balance;
+    GstRef<GstElement> m_balance;
 };
 
 // One recording's playback pipeline: the parse element, a decoder, a converter and a renderer
@@ -74,8 +75,7 @@ public:
 
 private:
     struct Renderer;
-    HRESULT BuildSingle();
-    HRESULT BuildMulti(int channels);
+    HRESULT BuildChains(int cameras, bool single);
     int ClassifyAudio() const;
     HRESULT AddElement(GstElement* element, GstRef<GstElement>& slot);
     HRESULT MakeAudioChain(int score, const char* decoderName);
