@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <memory>
 #include <utility>
 
 namespace zk {
@@ -35,5 +36,28 @@ public:
 private:
     T* m_object = nullptr;
 };
+
+// Takes over a new object, sinking its floating reference (elements, bins, pads just made).
+template <typename T>
+GstRef<T> Adopt(T* object) {
+    return GstRef<T>(object ? static_cast<T*>(gst_object_ref_sink(object)) : nullptr);
+}
+
+// An element's static pad, released with the holder.
+inline GstRef<GstPad> StaticPad(GstElement* element, const char* name) {
+    return GstRef<GstPad>(element ? gst_element_get_static_pad(element, name) : nullptr);
+}
+
+// Owns one reference to caps.
+struct GstCapsUnref {
+    void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
+};
+using GstCapsRef = std::unique_ptr<GstCaps, GstCapsUnref>;
+
+// Owns one reference to a sample.
+struct GstSampleUnref {
+    void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using GstSampleRef = std::unique_ptr<GstSample, GstSampleUnref>;
 
 }  // namespace zk

@@ -36,14 +36,16 @@ GstElement* Make(const char* factory, const char* name = nullptr) {
 
 // A bin of elements linked in a row, with ghost pads on its ends.
 GstElement* Row(const char* name, std::initializer_list<GstElement*> elements) {
-    GstElement* bin = gst_bin_new(name);
     GstElement* previous = nullptr;
     for (GstElement* e : elements) {
         if (!e) {
-            gst_object_unref(gst_object_ref_sink(bin));
+            for (GstElement* made : elements) {
+                Adopt(made);  // released with the holder
+            }
             return nullptr;
         }
     }
+    GstElement* bin = gst_bin_new(name);
     for (GstElement* e : elements) {
         gst_bin_add(GST_BIN(bin), e);
         if (previous) {
@@ -51,22 +53,27 @@ GstElement* Row(const char* name, std::initializer_list<GstElement*> elements) {
         }
         previous = e;
     }
-    GstPad* sink = gst_element_get_static_pad(*elements.begin(), "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
-    gst_object_unref(sink);
-    if (GstPad* src = gst_element_get_static_pad(previous, "src")) {
-        gst_element_add_pad(bin, gst_ghost_pad_new("src", src));
-        gst_object_unref(src);
+    const GstRef<GstPad> sink = StaticPad(*elements.begin(), "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink.get()));
+    if (const GstRef<GstPad> src = StaticPad(previous, "src")) {
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", src.get()));
     }
     return bin;
+}
+
+// The caps of a pane's pictures: its size, BGRx, square pixels.
+GstCapsRef PaneCaps(QSize size) {
+    return GstCapsRef(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                          G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                                          size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION,
+                                          1, 1, nullptr));
 }
 
 GstElement* CapsFilter(const char* caps) {
     GstElement* filter = Make("capsfilter");
     if (filter) {
-        GstCaps* c = gst_caps_from_string(caps);
-        g_object_set(filter, "caps", c, nullptr);
-        gst_caps_unref(c);
+        const GstCapsRef c(gst_caps_from_string(caps));
+        g_object_set(filter, "caps", c.get(), nullptr);
     }
     return filter;
 }
@@ -86,24 +93,16 @@ std::vector<GstRef<GstPad>> Pads(GstElement* element, GstPadDirection direction)
 }
 
 bool PadsCanMeet(GstPad* out, GstPad* in) {
-    GstCaps* a = gst_pad_query_caps(out, nullptr);
-    GstCaps* b = gst_pad_query_caps(in, nullptr);
-    const bool meet = a && b && gst_caps_can_intersect(a, b);
-    if (a) {
-        gst_caps_unref(a);
-    }
-    if (b) {
-        gst_caps_unref(b);
-    }
-    return meet;
+    const GstCapsRef a(gst_pad_query_caps(out, nullptr));
+    const GstCapsRef b(gst_pad_query_caps(in, nullptr));
+    return a && b && gst_caps_can_intersect(a.get(), b.get());
 }
 
 void OnDecodedPad(GstElement*, GstPad* pad, gpointer balance) {
-    GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(balance), "sink");
-    if (!gst_pad_is_linked(sink)) {
-        gst_pad_link(pad, sink);
+    const GstRef<GstPad> sink = StaticPad(GST_ELEMENT(balance), "sink");
+    if (!gst_pad_is_linked(sink.get())) {
+        gst_pad_link(pad, sink.get());
     }
-    gst_object_unref(sink);
 }
 
 }  // namespace
@@ -134,13 +133,12 @@ HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
 
 // A mapped picture buffer kept alive for as long as a QImage shows it.
 struct MappedSample {
-    GstSample* sample;
+    GstSampleRef sample;
     GstMapInfo map;
 
     static void Release(void* data) {
         auto* self = static_cast<MappedSample*>(data);
-        gst_buffer_unmap(gst_sample_get_buffer(self->sample), &self->map);
-        gst_sample_unref(self->sample);
+        gst_buffer_unmap(gst_sample_get_buffer(self->sample.get()), &self->map);
         delete self;
     }
 };
@@ -151,53 +149,38 @@ struct CQELPlaybackGraph::Renderer {
     IQELVideoWindow* window = nullptr;
     GstElement* scaleCaps = nullptr;  // owned by the bin
     QMutex mutex;
-    GstSample* native = nullptr;
+    GstSampleRef native;
     QSize size;
-
-    ~Renderer() {
-        if (native) {
-            gst_sample_unref(native);
-        }
-    }
 
     static GstPadProbeReturn KeepNative(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         auto* self = static_cast<Renderer*>(data);
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        GstSample* sample = gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps, nullptr, nullptr);
-        if (caps) {
-            gst_caps_unref(caps);
-        }
+        const GstCapsRef caps(gst_pad_get_current_caps(pad));
+        GstSampleRef sample(
+            gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps.get(), nullptr, nullptr));
         QMutexLocker lock(&self->mutex);
-        if (self->native) {
-            gst_sample_unref(self->native);
-        }
-        self->native = sample;
+        self->native = std::move(sample);
         return GST_PAD_PROBE_OK;
     }
 
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer data) {
         auto* self = static_cast<Renderer*>(data);
-        GstSample* sample = gst_app_sink_pull_sample(sink);
+        GstSampleRef sample(gst_app_sink_pull_sample(sink));
         if (!sample) {
             return GST_FLOW_EOS;
         }
         QImage frame;
         if (!self->size.isEmpty()) {
             GstVideoInfo info;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
             GstMapInfo map;
-            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
                 gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 // The picture borrows the buffer's memory until the pane lets go of it.
-                auto* mapped = new MappedSample{sample, map};
+                auto* mapped = new MappedSample{std::move(sample), map};
                 frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
                                GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32,
                                &MappedSample::Release, mapped);
-                sample = nullptr;
             }
-        }
-        if (sample) {
-            gst_sample_unref(sample);
         }
         self->window->PresentFrame(frame);
         return GST_FLOW_OK;
@@ -258,8 +241,9 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
     default:
         break;
     }
-    if (kind != 0 && self->m_events) {
-        QMetaObject::invokeMethod(self->m_events, "OnGraphEvent", Qt::QueuedConnection,
+    QObject* receiver = self->m_events.load();
+    if (kind != 0 && receiver) {
+        QMetaObject::invokeMethod(receiver, "OnGraphEvent", Qt::QueuedConnection,
                                   Q_ARG(quint64, self->m_generation), Q_ARG(int, kind),
                                   Q_ARG(QString, text));
     }
@@ -268,21 +252,17 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
 }
 
 HRESULT CQELPlaybackGraph::AddElement(GstElement* element, GstRef<GstElement>& slot) {
+    GstRef<GstElement> held = Adopt(element);
     if (!m_graph) {
-        if (element) {
-            gst_object_unref(gst_object_ref_sink(element));
-        }
         return E_POINTER;
     }
-    if (!element) {
+    if (!held) {
         return -1;
     }
-    gst_object_ref_sink(element);
-    if (!gst_bin_add(GST_BIN(m_graph.get()), element)) {
-        gst_object_unref(element);
+    if (!gst_bin_add(GST_BIN(m_graph.get()), held.get())) {
         return E_FAIL;
     }
-    slot.reset(element);
+    slot = std::move(held);
     return S_OK;
 }
 
@@ -302,9 +282,8 @@ HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_
     if (!m_graph) {
         return E_FAIL;
     }
-    GstBus* bus = gst_element_get_bus(m_graph.get());
-    gst_bus_set_sync_handler(bus, OnBusMessage, this, nullptr);
-    gst_object_unref(bus);
+    const GstRef<GstBus> bus(gst_element_get_bus(m_graph.get()));
+    gst_bus_set_sync_handler(bus.get(), OnBusMessage, this, nullptr);
     m_ended = false;
     m_failed = false;
     m_appliedRate = 1.0f;
@@ -380,10 +359,12 @@ HRESULT CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName) {
 HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
                                           const char* converterName, const char* rendererName) {
     // Decoder: whatever decoder the codec needs, then the brightness.
-    GstElement* balance = Make("videobalance", "balance");
-    GstElement* decodebin = Make("decodebin");
+    GstRef<GstElement> balanceHeld = Adopt(Make("videobalance", "balance"));
+    GstRef<GstElement> decodebinHeld = Adopt(Make("decodebin"));
     GstElement* decoder = nullptr;
-    if (balance && decodebin) {
+    if (balanceHeld && decodebinHeld) {
+        GstElement* balance = balanceHeld.get();
+        GstElement* decodebin = decodebinHeld.get();
         decoder = gst_bin_new(decoderName);
         // Every chain starts with a queue: the demuxer feeds all of them from one thread, and a
         // chain that waits in preroll must not keep the others from their first picture.
@@ -392,18 +373,8 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
         gst_bin_add_many(GST_BIN(decoder), accept, queue, decodebin, balance, nullptr);
         gst_element_link_many(accept, queue, decodebin, nullptr);
         g_signal_connect(decodebin, "pad-added", G_CALLBACK(OnDecodedPad), balance);
-        GstPad* sink = gst_element_get_static_pad(accept, "sink");
-        gst_element_add_pad(decoder, gst_ghost_pad_new("sink", sink));
-        gst_object_unref(sink);
-        GstPad* src = gst_element_get_static_pad(balance, "src");
-        gst_element_add_pad(decoder, gst_ghost_pad_new("src", src));
-        gst_object_unref(src);
-    } else {
-        for (GstElement* e : {balance, decodebin}) {
-            if (e) {
-                gst_object_unref(gst_object_ref_sink(e));
-            }
-        }
+        gst_element_add_pad(decoder, gst_ghost_pad_new("sink", StaticPad(accept, "sink").get()));
+        gst_element_add_pad(decoder, gst_ghost_pad_new("src", StaticPad(balance, "src").get()));
     }
     HRESULT hr = AddElement(decoder, m_decoder[camera]);
     if (hr != S_OK) {
@@ -422,14 +393,9 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     GstElement* bin = nullptr;
     if (!renderer->size.isEmpty()) {
         renderer->scaleCaps = CapsFilter("video/x-raw,format=BGRx");
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
-                                            G_TYPE_INT, renderer->size.width(), "height", G_TYPE_INT,
-                                            renderer->size.height(), "pixel-aspect-ratio",
-                                            GST_TYPE_FRACTION, 1, 1, nullptr);
         if (renderer->scaleCaps) {
-            g_object_set(renderer->scaleCaps, "caps", caps, nullptr);
+            g_object_set(renderer->scaleCaps, "caps", PaneCaps(renderer->size).get(), nullptr);
         }
-        gst_caps_unref(caps);
         // Scale first, on the decoder's planes, then convert the small picture, without
         // dithering. Nearest-neighbour keeps two 1080p/720p panes within a few percent of the
         // decoding cost on two cores; bilinear costs a third more CPU for a softer preview.
@@ -456,9 +422,8 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     } else {
         g_object_set(appsink, "emit-signals", FALSE, nullptr);
     }
-    GstPad* sink = gst_element_get_static_pad(bin, "sink");
-    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, Renderer::KeepNative, renderer.get(), nullptr);
-    gst_object_unref(sink);
+    gst_pad_add_probe(StaticPad(bin, "sink").get(), GST_PAD_PROBE_TYPE_BUFFER, Renderer::KeepNative,
+                      renderer.get(), nullptr);
     m_renderers[camera] = std::move(renderer);
     m_cachedDuration = 0;
     return S_OK;
@@ -502,12 +467,8 @@ void CQELPlaybackGraph::PruneUnconnected() {
         if (!slot) {
             return false;
         }
-        GstPad* sink = gst_element_get_static_pad(slot.get(), "sink");
-        const bool linked = sink && gst_pad_is_linked(sink);
-        if (sink) {
-            gst_object_unref(sink);
-        }
-        if (linked) {
+        const GstRef<GstPad> sink = StaticPad(slot.get(), "sink");
+        if (sink && gst_pad_is_linked(sink.get())) {
             return false;
         }
         gst_element_set_state(slot.get(), GST_STATE_NULL);
@@ -527,14 +488,12 @@ void CQELPlaybackGraph::PruneUnconnected() {
         }
         again |= prune(m_audioDecoder);
         if (m_audioRenderer) {
-            GstElement* volume = gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume");
+            const GstRef<GstElement> volume(
+                gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume"));
             if (prune(m_audioRenderer)) {
                 std::lock_guard lock(VolumeMutex());
-                VolumeElements().erase(volume);
+                VolumeElements().erase(volume.get());
                 again = true;
-            }
-            if (volume) {
-                gst_object_unref(volume);
             }
         }
     }
@@ -738,12 +697,7 @@ HRESULT CQELPlaybackGraph::RepositionVideo() {
             continue;
         }
         r->size = size;
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
-                                            G_TYPE_INT, size.width(), "height", G_TYPE_INT,
-                                            size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION,
-                                            1, 1, nullptr);
-        g_object_set(r->scaleCaps, "caps", caps, nullptr);
-        gst_caps_unref(caps);
+        g_object_set(r->scaleCaps, "caps", PaneCaps(size).get(), nullptr);
     }
     return hr;
 }
@@ -753,29 +707,29 @@ bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {
         return false;
     }
     Renderer* r = m_renderers[camera].get();
-    GstSample* native = nullptr;
+    GstSampleRef native;
     {
         QMutexLocker lock(&r->mutex);
-        native = r->native ? gst_sample_ref(r->native) : nullptr;
+        native.reset(r->native ? gst_sample_ref(r->native.get()) : nullptr);
     }
     if (!native) {
         return false;
     }
     GstVideoInfo info;
     bool good = false;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(native))) {
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
-                                            G_TYPE_INT, GST_VIDEO_INFO_WIDTH(&info), "height",
-                                            G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), nullptr);
+    if (gst_video_info_from_caps(&info, gst_sample_get_caps(native.get()))) {
+        const GstCapsRef caps(gst_caps_new_simple(
+            "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+            GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), nullptr));
         GError* error = nullptr;
-        GstSample* converted = gst_video_convert_sample(native, caps, GST_SECOND, &error);
-        gst_caps_unref(caps);
+        const GstSampleRef converted(
+            gst_video_convert_sample(native.get(), caps.get(), GST_SECOND, &error));
         g_clear_error(&error);
         if (converted) {
             GstVideoInfo out;
             GstMapInfo map;
-            GstBuffer* buffer = gst_sample_get_buffer(converted);
-            if (gst_video_info_from_caps(&out, gst_sample_get_caps(converted)) &&
+            GstBuffer* buffer = gst_sample_get_buffer(converted.get());
+            if (gst_video_info_from_caps(&out, gst_sample_get_caps(converted.get())) &&
                 gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 image = QImage(map.data, GST_VIDEO_INFO_WIDTH(&out), GST_VIDEO_INFO_HEIGHT(&out),
                                GST_VIDEO_INFO_PLANE_STRIDE(&out, 0), QImage::Format_RGB32)
@@ -783,10 +737,8 @@ bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {
                 gst_buffer_unmap(buffer, &map);
                 good = !image.isNull();
             }
-            gst_sample_unref(converted);
         }
     }
-    gst_sample_unref(native);
     return good;
 }
 
@@ -826,11 +778,11 @@ void CQELPlaybackGraph::Teardown() {
     gst_element_set_state(m_graph.get(), GST_STATE_NULL);
     m_state = Stopped;
     if (m_audioRenderer) {
-        GstElement* volume = gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume");
+        const GstRef<GstElement> volume(
+            gst_bin_get_by_name(GST_BIN(m_audioRenderer.get()), "volume"));
         if (volume) {
             std::lock_guard lock(VolumeMutex());
-            VolumeElements().erase(volume);
-            gst_object_unref(volume);
+            VolumeElements().erase(volume.get());
         }
     }
     m_audioRenderer.reset();
@@ -845,9 +797,8 @@ void CQELPlaybackGraph::Teardown() {
     for (auto& c : m_converter) {
         c.reset();
     }
-    GstBus* bus = gst_element_get_bus(m_graph.get());
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    const GstRef<GstBus> bus(gst_element_get_bus(m_graph.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
     m_graph.reset();
     for (auto& r : m_renderers) {
         r.reset();

@@ -105,7 +105,7 @@ private:
     QString m_path;
     bool m_parseOption = true;
     int m_durationQueries = 0;
-    QObject* m_events = nullptr;
+    std::atomic<QObject*> m_events{nullptr};  // read by the streaming threads
     quint64 m_generation = 0;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_failed{false};

@@ -14,23 +14,20 @@ namespace zk {
 
 namespace {
 
-GstCaps* VideoCaps(const AviStream& s) {
-    if (std::strncmp(s.handler, "MJPG", 4) == 0) {
-        return gst_caps_from_string("image/jpeg");
-    }
-    return gst_caps_from_string("video/x-h264");
+// The caps each output pad offers.
+GstCapsRef VideoCaps(const AviStream& s) {
+    return GstCapsRef(gst_caps_from_string(std::strncmp(s.handler, "MJPG", 4) == 0 ? "image/jpeg"
+                                                                                  : "video/x-h264"));
 }
 
-GstCaps* AudioCaps(const AviStream& s) {
-    return gst_caps_from_string(s.formatTag == 1 ? "audio/x-raw" : "audio/mpeg");
+GstCapsRef AudioCaps(const AviStream& s) {
+    return GstCapsRef(gst_caps_from_string(s.formatTag == 1 ? "audio/x-raw" : "audio/mpeg"));
 }
 
-GstPad* MakeGhost(const char* name, GstCaps* caps) {
-    GstPadTemplate* templ = gst_pad_template_new(name, GST_PAD_SRC, GST_PAD_SOMETIMES, caps);
-    GstPad* pad = gst_ghost_pad_new_no_target_from_template(name, templ);
-    gst_object_unref(templ);
-    gst_caps_unref(caps);
-    return pad;
+GstPad* MakeGhost(const char* name, const GstCapsRef& caps) {
+    const GstRef<GstPadTemplate> templ =
+        Adopt(gst_pad_template_new(name, GST_PAD_SRC, GST_PAD_SOMETIMES, caps.get()));
+    return gst_ghost_pad_new_no_target_from_template(name, templ.get());
 }
 
 }  // namespace
@@ -106,17 +103,14 @@ HRESULT CStreamParseFilter::Load(const QString& path) {
     std::unique_ptr<IRecordingReader> reader =
         m_device ? MakeKvfsReader(m_device, m_kvfsPath, m_fileNumber)
                  : MakeFileReader(QFile::encodeName(path));
-    GstElement* source = MakeRecordingSource("source", std::move(reader), std::move(patches));
-    GstElement* demux = gst_element_factory_make("avidemux", "demux");
-    if (!source || !demux) {
-        if (source) {
-            gst_object_unref(gst_object_ref_sink(source));
-        }
-        if (demux) {
-            gst_object_unref(gst_object_ref_sink(demux));
-        }
+    const GstRef<GstElement> sourceHeld =
+        Adopt(MakeRecordingSource("source", std::move(reader), std::move(patches)));
+    const GstRef<GstElement> demuxHeld = Adopt(gst_element_factory_make("avidemux", "demux"));
+    if (!sourceHeld || !demuxHeld) {
         return E_FAIL;
     }
+    GstElement* source = sourceHeld.get();
+    GstElement* demux = demuxHeld.get();  // the bin holds both from here on
     gst_bin_add_many(GST_BIN(m_bin.get()), source, demux, nullptr);
     gst_element_link(source, demux);
     g_signal_connect(demux, "pad-added", G_CALLBACK(OnPadAdded), this);
@@ -165,10 +159,8 @@ void CStreamParseFilter::OnNoMorePads(GstElement*, gpointer data) {
     // hold the whole graph in preroll.
     auto* self = static_cast<CStreamParseFilter*>(data);
     for (GstPad* pin : self->m_pins) {
-        GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(pin));
-        if (target) {
-            gst_object_unref(target);
-        } else {
+        const GstRef<GstPad> target(gst_ghost_pad_get_target(GST_GHOST_PAD(pin)));
+        if (!target) {
             gst_pad_push_event(pin, gst_event_new_eos());
         }
     }
