@@ -54,6 +54,35 @@ TEST(Zkprobe, DiagnosticsGoToStandardError) {
     EXPECT_FALSE(QJsonDocument::fromJson(missing.out).object()["loaded"].toBool());
 }
 
+// The card's settings as the viewer loads them; --reset --save repairs a card from a script.
+TEST(Zkprobe, SettingsOfACard) {
+    QTemporaryDir card;
+    zktest::WriteFile(card.filePath("setup.cfg"), QByteArray(240, 'x'));  // a broken file
+    const auto broken = zktest::Run(zktest::Program("zkprobe"), {"settings", card.path()});
+    ASSERT_EQ(broken.exitCode, 0) << broken.err.constData();
+    QJsonObject json = QJsonDocument::fromJson(broken.out).object();
+    EXPECT_FALSE(json["loaded"].toBool());
+    EXPECT_EQ(json["crc_stored"].toInteger(), 0x78787878);
+    EXPECT_NE(json["crc_computed"].toInteger(), json["crc_stored"].toInteger());
+    EXPECT_EQ(zktest::ReadFile(card.filePath("setup.cfg")), QByteArray(240, 'x'));  // untouched
+
+    const auto repaired =
+        zktest::Run(zktest::Program("zkprobe"), {"settings", card.path(), "--reset", "--save"});
+    ASSERT_EQ(repaired.exitCode, 0) << repaired.err.constData();
+    const auto after = zktest::Run(zktest::Program("zkprobe"), {"settings", card.path()});
+    json = QJsonDocument::fromJson(after.out).object();
+    EXPECT_TRUE(json["loaded"].toBool());
+    EXPECT_EQ(json["crc_stored"].toInteger(), json["crc_computed"].toInteger());
+    const QJsonArray fields = json["fields"].toArray();
+    ASSERT_EQ(fields.size(), 17);
+    EXPECT_EQ(fields[0].toObject()["label"].toString(), QStringLiteral("녹화화질"));
+    EXPECT_EQ(fields[0].toObject()["offset"].toInt(), 172);
+    EXPECT_EQ(fields[0].toObject()["value"].toInt(), 2);
+    EXPECT_FALSE(json["video_folder"].toString().isEmpty());
+
+    EXPECT_EQ(zktest::Run(zktest::Program("zkprobe"), {"settings"}).exitCode, 2);
+}
+
 TEST(Zkprobe, StringLookup) {
     auto run = zktest::Run(zktest::Program("zkprobe"), {"string", "MAIN_BTIP_PLAY"});
     EXPECT_EQ(run.exitCode, 0);

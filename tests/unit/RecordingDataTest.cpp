@@ -1,8 +1,12 @@
 // What the simulated recorder writes beside its pictures, and the card's settings file.
 #include "dialogs/settings/SettingFiles.h"
 #include "recording/DrivingRoute.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
 
 #include <QTemporaryDir>
 
@@ -146,7 +150,7 @@ TEST(SettingFiles, DefaultsRoundTripAndEveryByteIsChecked) {
     EXPECT_EQ(loaded.bytes, data.bytes);
 
     const auto bytes = zk::RecorderSettingFileBytes(data);
-    for (size_t i = 0; i < bytes.size(); i += 7) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
         auto changed = bytes;
         changed[i] ^= 0x01;
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -156,6 +160,86 @@ TEST(SettingFiles, DefaultsRoundTripAndEveryByteIsChecked) {
     }
     EXPECT_EQ(zk::LoadRecorderSettingFile(path + ".missing", loaded),
               zk::SettingLoad::CannotOpen);
+}
+
+// Bytes the dialog does not edit come back from a load and a save exactly as the card had them.
+TEST(SettingFiles, FieldsNotEditedSurviveLoadAndSave) {
+    zk::RecorderSettingData data;
+    for (size_t i = 0; i < data.bytes.size(); ++i) {
+        data.bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    }
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("setup.cfg")).toStdString();
+    const auto original = zk::RecorderSettingFileBytes(data);
+    zktest::WriteFile(QString::fromStdString(path),
+                      QByteArray(reinterpret_cast<const char*>(original.data()), original.size()));
+    zk::RecorderSettingData loaded;
+    ASSERT_EQ(zk::LoadRecorderSettingFile(path, loaded), zk::SettingLoad::Loaded);
+    ASSERT_TRUE(zk::SaveRecorderSettingFile(path, loaded));
+    const QByteArray after = zktest::ReadFile(QString::fromStdString(path));
+    EXPECT_EQ(after, QByteArray(reinterpret_cast<const char*>(original.data()), original.size()));
+}
+
+TEST(SettingFiles, LocalFoldersAndTheirDefaults) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("setting.cfg")).toStdString();
+    const std::u16string home = u"/home/user";
+    zk::LocalSettingData data;
+    data.videoFolder = u"/media/영상";
+    data.captureFolder = std::u16string(300, u'c');  // cut to 259 characters
+    ASSERT_TRUE(zk::SaveLocalSettingFile(path, data));
+    const QByteArray bytes = zktest::ReadFile(QString::fromStdString(path));
+    ASSERT_EQ(bytes.size(), 1040);
+    EXPECT_EQ(bytes.mid(0, 4), QByteArray("/\0m\0", 4));
+    EXPECT_EQ(bytes.mid(520 + 2 * 258, 4), QByteArray("c\0\0\0", 4));  // the zero after 259
+
+    zk::LocalSettingData loaded;
+    EXPECT_EQ(zk::LoadLocalSettingFile(path, loaded, home), zk::SettingLoad::Loaded);
+    EXPECT_EQ(loaded.videoFolder, data.videoFolder);
+    EXPECT_EQ(loaded.captureFolder, std::u16string(259, u'c'));
+
+    // An empty first folder gives the default; the second keeps its value.
+    QByteArray emptied = bytes;
+    emptied.replace(0, 520, QByteArray(520, '\0'));
+    zktest::WriteFile(QString::fromStdString(path), emptied);
+    EXPECT_EQ(zk::LoadLocalSettingFile(path, loaded, home), zk::SettingLoad::Loaded);
+    EXPECT_EQ(loaded.videoFolder, home);
+    EXPECT_EQ(loaded.captureFolder, std::u16string(259, u'c'));
+
+    zk::LocalSettingData missing;
+    EXPECT_EQ(zk::LoadLocalSettingFile(path + ".none", missing, home), zk::SettingLoad::CannotOpen);
+    EXPECT_EQ(missing.videoFolder, home);
+    EXPECT_EQ(missing.captureFolder, home);
+}
+
+// A write that fails half way (the disk is full) reports why and leaves the old file whole,
+// without a temporary file behind.
+TEST(SettingFiles, AFailedSaveLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("setup.cfg")).toStdString();
+    zk::RecorderSettingData data;
+    zk::ResetRecorderSettingData(data);
+    ASSERT_TRUE(zk::SaveRecorderSettingFile(path, data));
+    const QByteArray before = zktest::ReadFile(QString::fromStdString(path));
+
+    data.SetW32(zk::RecorderField::kQuality, 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    std::string error;
+    const bool written = zk::SaveRecorderSettingFile(path, data, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(zktest::ReadFile(QString::fromStdString(path)), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"setup.cfg"});
+
+    // A folder that does not exist: nothing is created.
+    EXPECT_FALSE(zk::SaveRecorderSettingFile(dir.filePath("none/setup.cfg").toStdString(), data,
+                                             &error));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ProbeCatalogue.h"
 #include "ProbeConfig.h"
 #include "ProbePlayback.h"
+#include "ProbeSettings.h"
 #include "core/log/DebugLog.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ void PrintUsage() {
                  "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
                  "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n"
                  "       zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
-                 "       zkprobe play FILE [--seconds S] [--rate R] [--seek MS] [--capture DIR]\n");
+                 "       zkprobe play FILE [--seconds S] [--rate R] [--seek MS] [--capture DIR]\n"
+                 "       zkprobe settings CARD_ROOT [--reset] [--save]\n");
 }
 
 }  // namespace
@@ -54,6 +56,9 @@ int main(int argc, char* argv[]) {
     }
     if (!args.isEmpty() && args[0] == QLatin1String("recording")) {
         return RunRecordingCommand(args.mid(1));
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("settings")) {
+        return RunSettingsCommand(args.mid(1));
     }
     if (!args.isEmpty() && args[0] == QLatin1String("play")) {
         return RunPlayCommand(args.mid(1));

@@ -2,9 +2,15 @@
 
 #include <zlib.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace zk {
@@ -99,14 +105,114 @@ SettingLoad LoadRecorderSettingFile(const std::string& path, RecorderSettingData
                : SettingLoad::BadChecksum;
 }
 
-bool SaveRecorderSettingFile(const std::string& path, const RecorderSettingData& data) {
+bool SaveRecorderSettingFile(const std::string& path, const RecorderSettingData& data,
+                             std::string* error) {
     const auto bytes = RecorderSettingFileBytes(data);
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return false;
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+void ResetLocalSettingData(LocalSettingData& data, const std::u16string& defaultFolder) {
+    data.videoFolder = defaultFolder;
+    data.captureFolder = defaultFolder;
+}
+
+std::array<uint8_t, LocalSettingData::kSize> LocalSettingFileBytes(const LocalSettingData& data) {
+    std::array<uint8_t, LocalSettingData::kSize> out{};
+    const std::u16string* folders[2] = {&data.videoFolder, &data.captureFolder};
+    for (int f = 0; f < 2; ++f) {
+        const std::u16string& text = *folders[f];
+        const size_t length = std::min(text.size(), LocalSettingData::kFolderChars - 1);
+        uint8_t* at = out.data() + f * LocalSettingData::kFolderChars * 2;
+        for (size_t i = 0; i < length; ++i) {
+            at[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+            at[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+        }
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return written && std::fclose(file.release()) == 0;
+    return out;
+}
+
+SettingLoad LoadLocalSettingFile(const std::string& path, LocalSettingData& data,
+                                 const std::u16string& defaultFolder) {
+    SettingLoad result = SettingLoad::CannotOpen;
+    if (File file{std::fopen(path.c_str(), "rb")}) {
+        std::array<uint8_t, LocalSettingData::kSize> bytes{};
+        std::fread(bytes.data(), 1, bytes.size(), file.get());
+        result = std::ferror(file.get()) ? SettingLoad::ReadError : SettingLoad::Loaded;
+        std::u16string* folders[2] = {&data.videoFolder, &data.captureFolder};
+        for (int f = 0; f < 2; ++f) {
+            const uint8_t* at = bytes.data() + f * LocalSettingData::kFolderChars * 2;
+            folders[f]->clear();
+            for (size_t i = 0; i < LocalSettingData::kFolderChars; ++i) {
+                const char16_t c = static_cast<char16_t>(at[2 * i] | (at[2 * i + 1] << 8));
+                if (c == 0) {
+                    break;
+                }
+                folders[f]->push_back(c);
+            }
+        }
+    }
+    if (data.videoFolder.empty()) {
+        data.videoFolder = defaultFolder;
+    }
+    if (data.captureFolder.empty()) {
+        data.captureFolder = defaultFolder;
+    }
+    return result;
+}
+
+bool SaveLocalSettingFile(const std::string& path, const LocalSettingData& data,
+                          std::string* error) {
+    const auto bytes = LocalSettingFileBytes(data);
+    return ReplaceFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+bool ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                           std::string* error) {
+    auto fail = [&](int code) {
+        if (error) {
+            *error = path + ": " + std::strerror(code);
+        }
+        return false;
+    };
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temporary = (slash == std::string::npos ? std::string() : folder) + ".zksave-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return fail(errno);
+    }
+    int code = 0;
+    for (size_t done = 0; done < size && code == 0;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            code = n < 0 ? errno : EIO;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (code == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) {
+        code = errno;
+    }
+    if (close(fd) != 0 && code == 0) {
+        code = errno;
+    }
+    if (code == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        unlink(temporary.c_str());
+        return fail(code);
+    }
+    // The rename itself reaches the device with the folder.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 }  // namespace zk

@@ -44,6 +44,26 @@ inline constexpr size_t kScreenSaverDelay = 220;
 inline constexpr size_t kGpsTime = 224;
 }  // namespace RecorderField
 
+// The fields the settings dialog edits, in the order its lists are filled: the list's control
+// ID, the field's label (UTF-8), its record offset and width.
+struct RecorderFieldSpec {
+    int listId;
+    const char* label;
+    size_t offset;
+    bool word16;
+};
+inline constexpr RecorderFieldSpec kEditedFields[] = {
+    {1250, "녹화화질", 172, false},   {1256, "주차모드", 168, false},
+    {1257, "자동종료", 192, false},   {1258, "종료전압", 196, false},
+    {1259, "종료온도", 160, false},   {1260, "음성녹음", 118, true},
+    {1266, "주행감도", 176, false},   {1262, "주차감도", 180, false},
+    {1264, "모션감도", 184, false},   {1272, "LCD 밝기", 204, false},
+    {1267, "화면보호기", 212, false}, {1268, "화면보호기 전환", 220, false},
+    {1270, "전방 LED", 152, true},    {1271, "후방 LED", 208, false},
+    {1275, "스피커 음량", 200, false}, {1273, "음성멘트", 120, true},
+    {1274, "GPS 시간설정", 224, false},
+};
+
 // CRC-32 of zip and PNG (reflected 0xEDB88320, initial and final inversion).
 uint32_t SettingCrc32(const uint8_t* data, size_t size);
 
@@ -61,7 +81,38 @@ enum class SettingLoad { Loaded, CannotOpen, BadChecksum, ReadError };
 // missing). Loaded only when the file opened and the CRC matches.
 SettingLoad LoadRecorderSettingFile(const std::string& path, RecorderSettingData& data);
 
-// Replaces the file with the record and its CRC; false on any create or write error.
-bool SaveRecorderSettingFile(const std::string& path, const RecorderSettingData& data);
+// Replaces the file with the record and its CRC. False on any create or write error, with the
+// reason in *error; the file that was there is then left as it was.
+bool SaveRecorderSettingFile(const std::string& path, const RecorderSettingData& data,
+                             std::string* error = nullptr);
+
+// The viewer's two PC folders, "setting.cfg": 1040 bytes, two UTF-16LE texts of 260 characters
+// (at most 259 and a terminating zero), the video save folder then the capture folder.
+struct LocalSettingData {
+    static constexpr size_t kFolderChars = 260;
+    static constexpr size_t kSize = 2 * kFolderChars * 2;
+    std::u16string videoFolder;
+    std::u16string captureFolder;
+};
+
+// Both folders set to defaultFolder (the user's home).
+void ResetLocalSettingData(LocalSettingData& data, const std::u16string& defaultFolder);
+
+// The 1040 bytes of a record: each folder cut to 259 characters, zero-filled after it.
+std::array<uint8_t, LocalSettingData::kSize> LocalSettingFileBytes(const LocalSettingData& data);
+
+// Reads up to 1040 bytes (missing bytes zero). Loaded when the file opened and read; either
+// way an empty folder becomes defaultFolder.
+SettingLoad LoadLocalSettingFile(const std::string& path, LocalSettingData& data,
+                                 const std::u16string& defaultFolder);
+
+bool SaveLocalSettingFile(const std::string& path, const LocalSettingData& data,
+                          std::string* error = nullptr);
+
+// Writes a whole file through a temporary file in the same folder, flushed to the device and
+// then renamed over the old one: a power cut or a full card leaves the old file or the new
+// one, never a broken one. False with the reason in *error.
+bool ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                           std::string* error);
 
 }  // namespace zk

@@ -1,0 +1,72 @@
+#include "ui/shell/QELDialogs.h"
+
+#include <QFileDialog>
+
+namespace zk {
+
+bool CQELDialogs::s_answering = false;
+std::deque<CQELDialogs::Answer> CQELDialogs::s_answers;
+std::vector<CQELDialogs::Shown> CQELDialogs::s_shown;
+
+void CQELDialogs::SetAnswering(bool answering) {
+    s_answering = answering;
+    s_answers.clear();
+    s_shown.clear();
+}
+
+void CQELDialogs::QueueAnswer(const Answer& answer) {
+    s_answers.push_back(answer);
+}
+
+std::vector<CQELDialogs::Shown> CQELDialogs::TakeShown() {
+    return std::exchange(s_shown, {});
+}
+
+std::optional<CQELDialogs::Answer> CQELDialogs::NextAnswer(const Shown& shown) {
+    if (!s_answering) {
+        return std::nullopt;
+    }
+    s_shown.push_back(shown);
+    if (s_answers.empty()) {
+        return Answer{};
+    }
+    Answer answer = s_answers.front();
+    s_answers.pop_front();
+    return answer;
+}
+
+QMessageBox::StandardButton CQELDialogs::Message(QWidget* parent, const QString& title,
+                                                 const QString& text, Icon icon,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) {
+    if (const auto answer = NextAnswer({Shown::MessageBox, title, text, icon})) {
+        return answer->button;
+    }
+    static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                                   QMessageBox::Critical, QMessageBox::Question};
+    QMessageBox box(kIcons[icon], title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<QString> CQELDialogs::BrowseForFolder(QWidget* parent, const QString& title,
+                                                    const QString& initialFolder) {
+    if (const auto answer = NextAnswer({Shown::Folder, title, initialFolder, Information})) {
+        return answer->path;
+    }
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, initialFolder);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+}
+
+std::optional<QString> CQELDialogs::SaveFileName(QWidget* parent, const QString& title,
+                                                 const QString& suggested, const QString& filter) {
+    if (const auto answer = NextAnswer({Shown::SaveFile, title, suggested, Information})) {
+        return answer->path;
+    }
+    const QString chosen = QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+}
+
+}  // namespace zk

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace zk {
+
+// Every message box, question and folder or file picker of the viewer goes through here. A test
+// switches the seam to answering mode: nothing modal is shown, the answers queued in advance
+// are taken in order (the default answer when none is queued), and what would have been shown
+// is recorded, so the test can check titles, texts and icons. Window thread only.
+class CQELDialogs {
+public:
+    enum Icon { Information, Warning, Error, Question };
+
+    // A message box; returns the button the user pressed (Ok for a plain notice).
+    static QMessageBox::StandardButton Message(
+        QWidget* parent, const QString& title, const QString& text, Icon icon,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A folder picker; empty when the user cancelled.
+    static std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title,
+                                                  const QString& initialFolder);
+    // A save dialog; empty when the user cancelled.
+    static std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                               const QString& suggested, const QString& filter);
+
+    // The test side.
+    struct Shown {
+        enum Kind { MessageBox, Folder, SaveFile } kind;
+        QString title;
+        QString text;  // the message, or the initial folder or suggested name
+        Icon icon = Information;
+    };
+    struct Answer {
+        QMessageBox::StandardButton button = QMessageBox::Ok;
+        std::optional<QString> path;  // for pickers; empty: cancel
+    };
+    static void SetAnswering(bool answering);
+    static void QueueAnswer(const Answer& answer);
+    static std::vector<Shown> TakeShown();
+
+private:
+    static std::optional<Answer> NextAnswer(const Shown& shown);
+    static bool s_answering;
+    static std::deque<Answer> s_answers;
+    static std::vector<Shown> s_shown;
+};
+
+}  // namespace zk
