@@ -25,7 +25,9 @@ extern "C" {
 
 #define KVFS_SECTOR_SIZE 512
 #define KVFS_MBR_TYPE 0xDA           /* MBR partition type of the private partition */
-#define KVFS_FAT_MBR_TYPE 0x06       /* MBR partition type of the FAT partition */
+#define KVFS_FAT12_MBR_TYPE 0x01     /* MBR partition type of a FAT partition below 16 MiB (FAT12) */
+#define KVFS_FAT_MBR_TYPE 0x06       /* below 2 GiB (FAT16), the plan's 200 MB partition */
+#define KVFS_FAT32_MBR_TYPE 0x0C     /* MBR partition type of a larger one (FAT32, LBA) */
 #define KVFS_LIST_CAPACITY 30        /* entries of one file list buffer */
 #define KVFS_LIST_BUFFER_SIZE 3845
 #define KVFS_MAX_FOLDERS 6
@@ -135,7 +137,8 @@ int ZK_KvFS_File_Close(KvFSDevice *device, int handle);
  * Returns 0, or an error. */
 int ZK_KvFS_Delete_Partition(const char *diskPath, int flags);
 
-/* Creates partition type KVFS_PARTITION_FAT (first, MBR type 0x06, from 1 MiB) or
+/* Creates partition type KVFS_PARTITION_FAT (first, from 1 MiB; MBR type 0x01 below 16 MB,
+ * 0x06 below 2048 MB and 0x0C from 2048 MB on, for FAT12, FAT16 and FAT32) or
  * KVFS_PARTITION_PRIVATE (after the FAT partition, 1 MiB aligned, up to the end of the disk)
  * of sizeMB megabytes. startSector and sectorCount, when given, receive the new partition's
  * first sector and size in sectors (clamped to 32 bits). Returns 0, or an error. */

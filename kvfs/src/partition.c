@@ -109,7 +109,10 @@ int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
         size = UINT32_MAX;  /* an MBR entry counts sectors in 32 bits */
     }
 
-    const unsigned code = type == KVFS_PARTITION_FAT ? KVFS_FAT_MBR_TYPE : KVFS_MBR_TYPE;
+    const unsigned code = type == KVFS_PARTITION_PRIVATE ? KVFS_MBR_TYPE
+                          : sizeMB < 16               ? KVFS_FAT12_MBR_TYPE
+                          : sizeMB < 2048             ? KVFS_FAT_MBR_TYPE
+                                                      : KVFS_FAT32_MBR_TYPE;
     struct fdisk_parttype *ptype =
         fdisk_label_get_parttype_from_code(fdisk_get_label(cxt, NULL), code);
     struct fdisk_parttype *unknown = NULL;

@@ -12,6 +12,61 @@ zktest::RunResult Kvfs(const QStringList& args) {
     return zktest::Run(zktest::Program("kvfs"), args);
 }
 
+// The plan of a 31,914,983,424-byte card, as the formatter shows it and kvfs format applies it.
+TEST(KvfsTool, PlanOfACard) {
+    const auto plan = Kvfs({"plan", QString::number(62333952LL * 512)});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.constData();
+    EXPECT_EQ(plan.out,
+              "{\"total_mb\":30436,\"fat_mb\":200,\"fat_share\":\"0.66 %\",\"private_mb\":30236,"
+              "\"private_share\":\"99.34 %\",\"rows\":[{\"name\":\"NORMAL\",\"percent\":50,"
+              "\"size_mb\":15118,\"files\":755},{\"name\":\"EVENT\",\"percent\":20,\"size_mb\":6047,"
+              "\"files\":302},{\"name\":\"PARKING\",\"percent\":30,\"size_mb\":9070,\"files\":453}],"
+              "\"rule\":\"OK, You can format this drive.\"}\n");
+    EXPECT_EQ(Kvfs({"plan", "-5"}).exitCode, 2);
+}
+
+// Cards of real sizes, as sparse images: the FAT partition is a FAT16 file system that
+// fsck.fat accepts, and the private partition holds the planned folders.
+TEST(KvfsTool, FormatsCardsOfEverySize) {
+    QTemporaryDir dir;
+    for (const int gigabytes : {1, 8, 32, 128}) {
+        const QString image = dir.filePath(QStringLiteral("card%1.img").arg(gigabytes));
+        ASSERT_EQ(Kvfs({"mkimage", image, QString::number(gigabytes * 1024)}).exitCode, 0);
+        const auto format = Kvfs({"format", image});
+        ASSERT_EQ(format.exitCode, 0) << gigabytes << format.err.constData();
+        EXPECT_TRUE(format.err.isEmpty()) << format.err.constData();
+
+        const auto dump = Kvfs({"dump", image});
+        EXPECT_TRUE(dump.out.contains("partition 1: type 0x06, start 2048, sectors 409600"))
+            << dump.out.constData();
+        // The FAT partition copied out, checked on its own.
+        const QString fat = dir.filePath("fat.img");
+        QFile card(image);
+        ASSERT_TRUE(card.open(QIODevice::ReadOnly));
+        card.seek(1024 * 1024);
+        zktest::WriteFile(fat, card.read(200 * 1024 * 1024));
+        const auto fsck = zktest::Run("/usr/sbin/fsck.fat", {"-n", fat});
+        EXPECT_EQ(fsck.exitCode, 0) << fsck.out.constData() << fsck.err.constData();
+        QFile::remove(fat);
+
+        const QString plan = QString::fromUtf8(
+            Kvfs({"plan", QString::number(qint64(gigabytes) << 30)}).out);
+        const auto info = Kvfs({"info", image});
+        for (const auto& [folder, percent] :
+             {std::pair{"NORMAL", 50}, std::pair{"EVENT", 20}, std::pair{"PARKING", 30}}) {
+            const qsizetype at = plan.indexOf(QStringLiteral("\"name\":\"%1\"").arg(folder));
+            const QString files = plan.mid(plan.indexOf("\"files\":", at) + 8).section('}', 0, 0);
+            const QString line = QStringLiteral("folder %1: %2 %, 0 of %3 slots")
+                                     .arg(QString::fromLatin1(folder))
+                                     .arg(percent)
+                                     .arg(files);
+            EXPECT_TRUE(info.out.contains(line.toUtf8()))
+                << gigabytes << " " << line.toStdString() << info.out.constData();
+        }
+        QFile::remove(image);
+    }
+}
+
 TEST(KvfsTool, FormatsACardAndMovesFilesInAndOut) {
     QTemporaryDir dir;
     const QString image = dir.filePath("card.img");

@@ -1,6 +1,7 @@
 // kvfs: the card tool. Makes card images, formats cards, and lists, adds, extracts, checks and
 // dumps the files of the recorder's private partition.
-#include "CardPlan.h"
+#include "dialogs/formatter/CardFormat.h"
+#include "dialogs/formatter/PartitionPlan.h"
 
 #include "kvfs.h"
 #include "kvfs_system.h"
@@ -23,6 +24,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kvfs mkimage IMG SIZE_MB\n"
+    "       kvfs plan DISK_OR_BYTES\n"
     "       kvfs format DISK [--fat-mb 200]\n"
     "       kvfs info DISK\n"
     "       kvfs ls DISK FOLDER\n"
@@ -279,6 +281,27 @@ int Get(const std::string& disk, const std::string& folder, const std::string& n
     return 0;
 }
 
+// The plan a card gets: of a disk or image, or of a size in bytes.
+int Plan(const std::string& diskOrBytes) {
+    int64_t bytes = 0;
+    uint64_t sectors = 0;
+    if (ParseInt(diskOrBytes, bytes)) {
+        if (bytes < 0) {
+            return Usage();
+        }
+        sectors = static_cast<uint64_t>(bytes) / KVFS_SECTOR_SIZE;
+    } else {
+        KvFSMasterInfo master{};
+        const int result = ZK_KvFS_Get_Master_Device_Info(diskOrBytes.c_str(), &master);
+        if (result != 0) {
+            return Error(diskOrBytes, result);
+        }
+        sectors = master.words[3];
+    }
+    std::printf("%s\n", zk::PartitionPlan::For(true, sectors).ToJson().c_str());
+    return 0;
+}
+
 const char* SlotState(int state) {
     return state == 0 ? "empty" : (state == 1 ? "file" : (state == 2 ? "damaged" : "past the end"));
 }
@@ -416,7 +439,10 @@ int main(int argc, char* argv[]) {
             fatMB < 0) {
             return Usage();
         }
-        return FormatCard(args[0], fatMB);
+        return zk::FormatCard(args[0], fatMB);
+    }
+    if (command == "plan" && args.size() == 1) {
+        return Plan(args[0]);
     }
     if (command == "info" && args.size() == 1) {
         return Info(args[0]);

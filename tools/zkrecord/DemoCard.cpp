@@ -1,6 +1,6 @@
 #include "DemoCard.h"
 
-#include "CardPlan.h"
+#include "dialogs/formatter/CardFormat.h"
 #include "dialogs/settings/SettingFiles.h"
 #include "kvfs.h"
 #include "kvfs_system.h"
@@ -86,7 +86,7 @@ int MakeDemoCard(const CardOptions& options) {
         if (!MakeImageFile(options.kvfsImage, options.imageSizeMB)) {
             return Fail(options.kvfsImage + ": cannot create the card image");
         }
-        if (FormatCard(options.kvfsImage.toStdString(), fatMB) != 0) {
+        if (zk::FormatCard(options.kvfsImage.toStdString(), fatMB) != 0) {
             return Fail(options.kvfsImage + ": cannot format the card image");
         }
         const int opened = ZK_KvFS_Device_Open(options.kvfsImage.toLocal8Bit().constData(),

@@ -1,7 +1,9 @@
-#include "CardPlan.h"
+#include "dialogs/formatter/CardFormat.h"
 
+#include "dialogs/formatter/PartitionPlan.h"
 #include "kvfs.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,15 +14,9 @@
 
 extern char** environ;
 
-namespace {
+namespace zk {
 
-struct FolderShare {
-    const char* name;
-    int percent;
-};
-constexpr FolderShare kFolders[] = {{"NORMAL", 50}, {"EVENT", 20}, {"PARKING", 30}};
-constexpr int kMegabytesPerFile = 20;
-constexpr uint8_t kFolderOption = 5;
+namespace {
 
 int Fail(const char* step, int code) {
     std::fprintf(stderr, "kvfs: format failed while %s: %s\n", step, std::strerror(-code));
@@ -33,17 +29,27 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
     const std::string offset = "--offset=" + std::to_string(startSector);
     const std::string hidden = std::to_string(startSector);
     const std::string blocks = std::to_string(sectorCount * 512 / 1024);
-    std::vector<std::string> args = {"mkfs.fat", "-I", offset, "-h", hidden, "-n", "NO NAME",
-                                     diskPath, blocks};
+    // mkfs.fat otherwise guesses the FAT type from the whole disk, and a small partition of a
+    // large card gets a FAT32 it cannot fit. The MBR type of the partition says the same.
+    const uint64_t bytes = sectorCount * 512;
+    const std::string fatType = bytes < (16ull << 20) ? "12" : (bytes < (2ull << 30) ? "16" : "32");
+    std::vector<std::string> args = {"mkfs.fat", "-I", "-F", fatType, offset, "-h", hidden,
+                                     "-n", "NO NAME", diskPath, blocks};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
 
+    // Its messages are kept and shown only when it fails: a successful run always warns that
+    // the disk is larger than the file system it made.
+    FILE* messages = std::tmpfile();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", 0, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (messages) {
+        posix_spawn_file_actions_adddup2(&actions, fileno(messages), STDERR_FILENO);
+    }
     bool ok = false;
     // mkfs.fat lives in sbin, which an ordinary user's PATH may lack.
     for (const char* program : {"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat", "mkfs.fat"}) {
@@ -61,6 +67,16 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
         break;
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (messages) {
+        if (!ok) {
+            std::rewind(messages);
+            char line[512];
+            while (std::fgets(line, sizeof line, messages)) {
+                std::fputs(line, stderr);
+            }
+        }
+        std::fclose(messages);
+    }
     return ok;
 }
 
@@ -87,23 +103,25 @@ int FormatCard(const std::string& diskPath, int64_t fatMB) {
         }
         std::printf("Create FAT Partition OK.\n");
     }
-    const uint64_t privateMB = (totalKiB - static_cast<uint64_t>(fatMB) * 1024) / 1024;
+    const PartitionPlan plan =
+        PartitionPlan::For(true, info.words[3], static_cast<int32_t>(fatMB));
     int32_t unused[2] = {0, 0};
-    if ((result = ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE,
-                                           static_cast<int64_t>(privateMB), &unused[0],
-                                           &unused[1])) != 0) {
+    if ((result = ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE, plan.privateMB,
+                                           &unused[0], &unused[1])) != 0) {
         return Fail("creating KVFS partition", result);
     }
     std::printf("Create KVFS Partition OK.\n");
 
     KvFSFormatLayout layout{};
-    for (const FolderShare& folder : kFolders) {
+    for (const DirectoryQuota& row : plan.rows) {
+        if (row.name.empty()) {
+            continue;
+        }
         KvFSFormatEntry& entry = layout.entries[layout.count++];
-        std::snprintf(entry.name, sizeof(entry.name), "%s", folder.name);
-        entry.percent = folder.percent;
-        const uint64_t folderMB = privateMB * static_cast<uint64_t>(folder.percent) / 100;
-        entry.fileCount = static_cast<uint32_t>(folderMB / kMegabytesPerFile);
-        entry.option = kFolderOption;
+        std::snprintf(entry.name, sizeof(entry.name), "%s", row.name.c_str());
+        entry.percent = row.percent;
+        entry.fileCount = static_cast<uint32_t>(row.fileCount);
+        entry.option = static_cast<uint8_t>(row.option);
     }
     if ((result = ZK_KvFS_Format(disk, disk, 2, 2, &layout, 0)) != 0) {
         return Fail("formatting KVFS partition", result);
@@ -120,3 +138,5 @@ int FormatCard(const std::string& diskPath, int64_t fatMB) {
     std::printf("Format Completed.\n");
     return 0;
 }
+
+}  // namespace zk

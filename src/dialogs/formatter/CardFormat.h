@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zk {
+
+// Formats a whole card the way the recorder expects it: no partitions, then a FAT partition of
+// fatMB megabytes, a private partition over the rest with the folders of the partition plan,
+// and a FAT file system made by mkfs.fat. Reports each finished step on standard output.
+// Returns 0, or prints the failing step to standard error and returns non-zero.
+int FormatCard(const std::string& diskPath, int64_t fatMB);
+
+// Runs mkfs.fat on the partition at startSector (sectorCount long) of diskPath, without a
+// shell: FAT12 below 16 MiB (small test cards), FAT16 below 2 GiB (as the plan's 200 MB one
+// always is), FAT32 above, chosen explicitly so the type never depends on the size of the whole
+// disk. Returns true when
+// it succeeded.
+bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64_t sectorCount);
+
+}  // namespace zk
