@@ -45,6 +45,7 @@ public:
     static void SetAnswering(bool answering);
     static void QueueAnswer(const Answer& answer);
     static std::vector<Shown> TakeShown();
+    static size_t ShownCount() { return s_shown.size(); }
 
 private:
     static std::optional<Answer> NextAnswer(const Shown& shown);

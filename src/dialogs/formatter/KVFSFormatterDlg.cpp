@@ -1,0 +1,568 @@
+#include "dialogs/formatter/KVFSFormatterDlg.h"
+
+#include "dialogs/formatter/CardFormat.h"
+#include "kvfs.h"
+#include "platform/DriveMonitor.h"
+#include "platform/RemovableDrives.h"
+#include "ui/shell/QELDialogs.h"
+#include "ui/shell/WindowMessage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cctype>
+#include <cstring>
+
+namespace zk {
+
+namespace {
+
+// The template's font, "MS Shell Dlg" 8 points at 96 dpi.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+const char* const kErrors[] = {
+    "[ERROR] Format canceled while finding disk information.",
+    "[ERROR] Format canceled while deleting partition.",
+    "[ERROR] Format canceled while creating FAT partition.",
+    "[ERROR] Format canceled while creating KVFS partition.",
+    "[ERROR] Format canceled while formatting KVFS partition.",
+};
+
+struct StepText {
+    const char* status;
+    int progress;
+};
+constexpr StepText kSteps[] = {
+    {"Format Started.", 5},           {"Delete Partition OK.", 25},
+    {"Create FAT Partition OK.", 45}, {"Create KVFS Partition OK.", 65},
+    {"Format KVFS Partition OK.", 85},
+};
+
+QString Name(int id) {
+    return QString::number(id);
+}
+
+void Post(CKVFSFormatterDlg* dialog, long long step, long long detail) {
+    QCoreApplication::postEvent(dialog, new CWindowMessage(WM_FORMAT_PROGRESS, step, detail));
+}
+
+// The node of a disk's first partition: "/dev/sdb" gives "/dev/sdb1", "/dev/mmcblk0" gives
+// "/dev/mmcblk0p1".
+QByteArray FirstPartitionNode(const QByteArray& disk) {
+    return disk + (disk.isEmpty() || !std::isdigit(static_cast<unsigned char>(disk.back())) ? "1" : "p1");
+}
+
+}  // namespace
+
+QRect CKVFSFormatterDlg::DluRect(int x, int y, int width, int height) {
+    return QRect(x * kBaseUnitX / 4, y * kBaseUnitY / 8, width * kBaseUnitX / 4,
+                 height * kBaseUnitY / 8);
+}
+
+CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Format"));
+    setWindowIcon(QIcon(QStringLiteral(":/skin/119.png")));
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPointSizeF(7.5);  // as wide as the template's font, so every text fits its place
+    setFont(font);
+    setFixedSize(DluRect(0, 0, 320, 369).size());
+    BuildControls();
+    // The drive monitor stands for the shell's notifications: its events arrive as messages.
+    auto* monitor = new CDriveMonitor(this);
+    if (!monitor->isActive()) {
+        std::fputs("Shell notification failed\n", stdout);
+        std::fflush(stdout);
+    }
+    connect(monitor, &CDriveMonitor::driveNotify, this, &CKVFSFormatterDlg::OnDriveNotify);
+    QTimer::singleShot(10, this, &CKVFSFormatterDlg::OnStart);
+    SendBusy(1);
+}
+
+CKVFSFormatterDlg::~CKVFSFormatterDlg() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void CKVFSFormatterDlg::BuildControls() {
+    auto group = [this](const char* title, QRect rect) {
+        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        box->setGeometry(rect);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    };
+    auto label = [this](int id, const QString& text, QRect rect) {
+        auto* l = new QLabel(text, this);
+        if (id) {
+            l->setObjectName(Name(id));
+        }
+        l->setGeometry(rect);
+        return l;
+    };
+    auto button = [this](int id, const char* text, QRect rect) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(Name(id));
+        b->setGeometry(rect);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto edit = [this](int id, QRect rect) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(Name(id));
+        e->setReadOnly(true);
+        e->setGeometry(rect);
+        m_planControls.push_back(e);
+        return e;
+    };
+    auto spin = [this](int id, QRect rect, int maximum) {
+        // An up-down control beside its edit box: the arrows only.
+        auto* s = new QSpinBox(this);
+        s->setObjectName(Name(id));
+        s->setRange(0, maximum);
+        s->setGeometry(rect);
+        if (QLineEdit* text = s->findChild<QLineEdit*>()) {
+            text->hide();
+        }
+        m_planControls.push_back(s);
+        return s;
+    };
+    auto check = [this](int id, const char* text, QRect rect) {
+        auto* c = new QCheckBox(QString::fromLatin1(text), this);
+        c->setObjectName(Name(id));
+        c->setGeometry(rect);
+        m_planControls.push_back(c);
+        return c;
+    };
+
+    group("Storage Info", DluRect(7, 7, 306, 59));
+    m_list = new QComboBox(this);
+    m_list->setObjectName(Name(1000));
+    m_list->setGeometry(DluRect(22, 21, 208, 12));
+    connect(m_list, &QComboBox::activated, this, [this](int index) {
+        m_selected = index;
+        ApplySelection();
+        CapacityRule();
+    });
+    m_reload = button(1001, "Reload", DluRect(240, 19, 65, 14));
+    connect(m_reload, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickReload);
+    QLabel* caption = label(0, QStringLiteral("Storage Capacity :"), DluRect(22, 44, 68, 8));
+    // The selection's text starts where the caption ends and is cut with an ellipsis at the
+    // group's edge: a mount point can be long.
+    const int after = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()) + 6;
+    m_capacity = label(1024, QStringLiteral("NO Selected Storage"), DluRect(91, 44, 214, 8));
+    m_capacity->setGeometry(after, m_capacity->y(), DluRect(305, 0, 0, 0).x() - after,
+                            m_capacity->height());
+
+    group("Partitions", DluRect(7, 71, 306, 63));
+    check(1002, "Using FAT File system", DluRect(35, 90, 97, 10));
+    m_fatShare = label(1008, QStringLiteral("200 MB"), DluRect(133, 92, 34, 8));
+    edit(1004, DluRect(168, 88, 52, 12));
+    spin(1006, DluRect(220, 86, 11, 14), 100000);
+    check(1003, "Using KVFS File system", DluRect(35, 110, 97, 10));
+    m_privateShare = label(1009, QStringLiteral("100 MB"), DluRect(133, 112, 34, 8));
+    edit(1005, DluRect(168, 108, 52, 12));
+    spin(1007, DluRect(220, 106, 11, 14), 100000);
+
+    group("KVFS Directories", DluRect(7, 142, 306, 182));
+    label(0, QStringLiteral("DIRECTORY NAME"), DluRect(31, 158, 90, 8));
+    label(0, QStringLiteral("CAPACITY(%)"), DluRect(232, 158, 60, 8));
+    for (int i = 0; i < PartitionPlan::kRows; ++i) {
+        const int y = 172 + 22 * i;
+        const bool shown = i < 3;
+        QWidget* row[] = {
+            edit(1018 + i, DluRect(27, y, 96, 14)),
+            label(i == 0 ? 1032 : 1037 + i, QStringLiteral("0 MB"), DluRect(129, y + 3, 96, 10)),
+            edit(1026 + i, DluRect(229, y, 43, 14)),
+            spin(i == 0 ? 1025 : 1032 + i, DluRect(275, y, 11, 14), 100),
+        };
+        for (QWidget* w : row) {
+            w->setVisible(shown);
+        }
+    }
+    m_rule = label(1043, QStringLiteral("OK, You can format this drive."), DluRect(36, 307, 254, 8));
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(Name(1012));
+    m_progress->setGeometry(DluRect(12, 345, 189, 14));
+    m_progress->setTextVisible(false);
+    m_status = label(1044, QStringLiteral("Ready..."), DluRect(15, 333, 189, 8));
+    m_format = button(1010, "FORMAT", DluRect(203, 343, 59, 18));
+    connect(m_format, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickFormat);
+    m_close = button(1, "CLOSE", DluRect(263, 343, 50, 18));
+    m_close->setDefault(true);
+    connect(m_close, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickClose);
+
+    for (QWidget* w : m_planControls) {
+        w->setEnabled(false);  // the plan is fixed and only shown
+    }
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void CKVFSFormatterDlg::SendBusy(int busy) {
+    if (parentWidget()) {
+        CWindowMessage message(WM_BUSY, busy, 0);
+        QCoreApplication::sendEvent(parentWidget(), &message);
+    }
+}
+
+void CKVFSFormatterDlg::OnStart() {
+    ListCards();
+    ApplySelection();
+    CapacityRule();
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    EnableAfterListing();
+}
+
+void CKVFSFormatterDlg::ListCards() {
+    m_drives.clear();
+    for (const RemovableDrive& drive : EnumerateRemovableDrives()) {
+        // Never the system's disk, never a drive without a disk of its own.
+        if (GetPhysicalDriveNumber(drive) < 1) {
+            continue;
+        }
+        const int fd = OpenRawDisk(drive.diskPath, true);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        fstat(fd, &st);
+        ::close(fd);
+        FormatDriveEntry entry;
+        entry.driveIndex = drive.driveNumber;
+        entry.root = drive.mountPoint.endsWith('/') ? drive.mountPoint : drive.mountPoint + '/';
+        entry.displayText = entry.root;
+        entry.diskPath = QFile::encodeName(drive.diskPath);
+        entry.device = st.st_dev;
+        entry.inode = st.st_ino;
+        entry.hasPrivatePartition = ZK_KvFS_Check_KvFS_partition(entry.diskPath.constData()) != 0;
+        if (entry.hasPrivatePartition) {
+            entry.displayText += QStringLiteral(" (KVFS)");
+        }
+        KvFSMasterInfo info{};
+        if (ZK_KvFS_Get_Master_Device_Info(entry.diskPath.constData(), &info) == 0) {
+            entry.sizeKiB = static_cast<uint64_t>(info.words[3]) * 512 / 1024;
+        }
+        m_drives.push_back(entry);
+    }
+    m_selected = 0;
+    m_list->clear();
+    if (m_drives.empty()) {
+        m_list->addItem(QStringLiteral("Insert SD-CARD then reload..."));
+        m_capacity->setText(QStringLiteral("No Selected storage"));
+    } else {
+        for (const FormatDriveEntry& entry : m_drives) {
+            m_list->addItem(entry.displayText);
+        }
+    }
+    m_list->setCurrentIndex(0);
+}
+
+void CKVFSFormatterDlg::ApplySelection() {
+    const bool card = m_selected >= 0 && m_selected < static_cast<int>(m_drives.size());
+    const uint64_t sectors = card ? m_drives[static_cast<size_t>(m_selected)].sizeKiB * 2 : 0;
+    m_plan = PartitionPlan::For(card, sectors);
+    findChild<QCheckBox*>(Name(1002))->setChecked(card);
+    findChild<QCheckBox*>(Name(1003))->setChecked(true);
+    if (card) {
+        const QString text = QString::fromStdString(
+            m_plan.SelectedText(m_drives[static_cast<size_t>(m_selected)].root.toStdString()));
+        m_capacity->setToolTip(text);
+        m_capacity->setText(text);
+    }
+}
+
+void CKVFSFormatterDlg::CapacityRule() {
+    const bool card = m_plan.totalMB > 0 || m_plan.fatMB > 0;
+    m_fatShare->setText(QString::asprintf("%.2lf %%", static_cast<double>(m_plan.fatShare)));
+    findChild<QLineEdit*>(Name(1004))->setText(QString::asprintf("%d MB", m_plan.fatMB));
+    findChild<QSpinBox*>(Name(1006))->setValue(m_plan.fatMB);
+    m_privateShare->setText(QString::asprintf("%.2lf %%", static_cast<double>(m_plan.privateShare)));
+    findChild<QLineEdit*>(Name(1005))->setText(QString::asprintf("%d MB", m_plan.privateMB));
+    findChild<QSpinBox*>(Name(1007))->setValue(std::max(0, m_plan.privateMB));
+    for (int i = 0; i < PartitionPlan::kRows; ++i) {
+        const DirectoryQuota& row = m_plan.rows[static_cast<size_t>(i)];
+        findChild<QLineEdit*>(Name(1018 + i))->setText(QString::fromStdString(row.name));
+        findChild<QLineEdit*>(Name(1026 + i))->setText(QString::asprintf("%d %%", row.percent));
+        findChild<QSpinBox*>(Name(i == 0 ? 1025 : 1032 + i))->setValue(row.percent);
+        findChild<QLabel*>(Name(i == 0 ? 1032 : 1037 + i))
+            ->setText(card ? QString::asprintf("%d MB (%d)", row.sizeMB, row.fileCount)
+                           : QStringLiteral("  0 MB"));
+    }
+    m_rule->setText(QString::fromStdString(m_plan.ruleText));
+    m_format->setEnabled(m_plan.canFormat && !m_formatRunning && !m_runFinished);
+}
+
+void CKVFSFormatterDlg::EnableAfterListing() {
+    m_list->setEnabled(true);
+    m_reload->setEnabled(true);
+    m_close->setEnabled(true);
+    m_format->setEnabled(m_plan.canFormat && !m_formatRunning && !m_runFinished);
+}
+
+void CKVFSFormatterDlg::OnClickReload() {
+    m_formatRunning = false;
+    m_runFinished = false;
+    ListCards();
+    ApplySelection();
+    CapacityRule();
+    EnableAfterListing();
+}
+
+void CKVFSFormatterDlg::OnClickClose() {
+    SendBusy(0);
+    done(QDialog::Accepted);
+}
+
+void CKVFSFormatterDlg::OnClickFormat() {
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_drives.size()) || !m_plan.canFormat) {
+        return;
+    }
+    const QMessageBox::StandardButton answer = CQELDialogs::Message(
+        this, windowTitle(), QStringLiteral("All data will be erased. Do you want to continue?"),
+        CQELDialogs::Question, QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) {
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_reload),
+                       static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_close)}) {
+        w->setEnabled(false);
+    }
+    if (m_worker.joinable()) {
+        m_worker.join();  // the previous run has ended: it posted its last step
+    }
+    m_running = m_drives[static_cast<size_t>(m_selected)];
+    m_fatStart = 0;
+    m_fatSectors = 0;
+    m_worker = std::thread(&CKVFSFormatterDlg::FormatWorker, this, m_running, m_plan);
+}
+
+// Worker thread: partitions the card and lays the private partition out, posting each step.
+void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry entry,
+                                     PartitionPlan plan) {
+    const char* disk = entry.diskPath.constData();
+    Post(dialog, 0, 0);
+    KvFSMasterInfo info{};
+    const uint64_t totalKiB = ZK_KvFS_Get_Master_Device_Info(disk, &info) == 0
+                                  ? static_cast<uint64_t>(info.words[3]) * 512 / 1024
+                                  : 0;
+    // The disk written to must be the one the user picked: same node, same size.
+    struct stat st {};
+    if (totalKiB == 0 || totalKiB != entry.sizeKiB || stat(disk, &st) != 0 ||
+        st.st_dev != entry.device || st.st_ino != entry.inode) {
+        Post(dialog, 7, 0);
+        return;
+    }
+    if (ZK_KvFS_Delete_Partition(disk, 7) != 0) {
+        Post(dialog, 7, 1);
+        return;
+    }
+    Post(dialog, 1, 0);
+    int32_t fatStart = 0;
+    int32_t fatSectors = 0;
+    if (plan.fatMB != 0) {
+        if (ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_FAT, plan.fatMB, &fatStart, &fatSectors) != 0) {
+            Post(dialog, 7, 2);
+            return;
+        }
+        dialog->m_fatStart = static_cast<uint64_t>(fatStart);
+        dialog->m_fatSectors = static_cast<uint64_t>(fatSectors);
+        Post(dialog, 2, 0);
+    }
+    const uint64_t privateMB = (totalKiB - static_cast<uint64_t>(plan.fatMB) * 1024) / 1024;
+    int32_t unused[2] = {0, 0};
+    if (totalKiB < static_cast<uint64_t>(plan.fatMB) * 1024 ||
+        ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE, static_cast<int64_t>(privateMB),
+                                 &unused[0], &unused[1]) != 0) {
+        Post(dialog, 7, 3);
+        return;
+    }
+    Post(dialog, 3, 0);
+    KvFSFormatLayout layout{};
+    for (const DirectoryQuota& row : plan.rows) {
+        if (row.name.empty() || row.percent == 0) {
+            continue;
+        }
+        KvFSFormatEntry& e = layout.entries[layout.count++];
+        std::snprintf(e.name, sizeof e.name, "%s", row.name.c_str());
+        e.percent = row.percent;
+        e.fileCount = static_cast<uint32_t>(row.fileCount);
+        e.option = static_cast<uint8_t>(row.option);
+    }
+    if (ZK_KvFS_Format(disk, disk, 2, 2, &layout, 0) != 0) {
+        Post(dialog, 7, 4);
+        return;
+    }
+    Post(dialog, 4, 0);
+    Post(dialog, 5, plan.fatMB != 0 ? 1 : 0);
+}
+
+bool CKVFSFormatterDlg::MakeFatFileSystemOfRun() {
+    struct stat st {};
+    const QByteArray disk = m_running.diskPath;
+    if (stat(disk.constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        // A real card: the new partition's own device node, once the kernel shows it.
+        const QByteArray node = FirstPartitionNode(disk);
+        return MakeFatFileSystem(node.toStdString(), 0, m_fatSectors);
+    }
+    return MakeFatFileSystem(disk.toStdString(), m_fatStart, m_fatSectors);
+}
+
+void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
+    if (step >= 0 && step <= 4) {
+        if (step == 0) {
+            m_formatRunning = true;
+        }
+        m_status->setText(QString::fromLatin1(kSteps[step].status));
+        m_progress->setValue(kSteps[step].progress);
+    } else if (step == 5) {
+        // The FAT file system, on this thread; the run's outcome for the owner.
+        m_formatSucceeded = detail != 0 && MakeFatFileSystemOfRun();
+        m_runFinished = true;
+        m_status->setText(QStringLiteral("Format Completed. Please reload drive list."));
+        m_progress->setValue(100);
+        m_list->setEnabled(true);
+        m_reload->setEnabled(true);
+        m_close->setEnabled(true);
+        m_format->setEnabled(false);
+        CQELDialogs::Message(this, windowTitle(), QStringLiteral("Format Completed."),
+                             CQELDialogs::Information);
+    } else if (step == 7) {
+        m_formatRunning = false;
+        m_runFinished = true;
+        m_status->setText(QString::fromLatin1(detail >= 0 && detail <= 4 ? kErrors[detail]
+                                                                          : "[ERROR] Unknown reason."));
+        m_list->setEnabled(false);
+        m_reload->setEnabled(false);
+        m_format->setEnabled(false);
+        m_close->setEnabled(true);
+    }
+}
+
+void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
+    QCoreApplication::postEvent(this, new CWindowMessage(WM_DRIVE_CHANGE, 0, eventCode, path));
+}
+
+void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) {
+    if (m_formatRunning) {
+        return;
+    }
+    if (eventCode == kDriveEventMediaInserted || eventCode == kDriveEventDriveAdded) {
+        if (!m_drives.empty() &&
+            CQELDialogs::Message(this, windowTitle(),
+                                 QStringLiteral("NEW MEDIA or DRIVE detected.\nReload ?"),
+                                 CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) !=
+                QMessageBox::Yes) {
+            return;
+        }
+        ListCards();
+        ApplySelection();
+        CapacityRule();
+    } else if (eventCode == kDriveEventMediaRemoved || eventCode == kDriveEventDriveRemoved) {
+        if (m_drives.empty() || m_selected < 0 || m_selected >= static_cast<int>(m_drives.size())) {
+            return;
+        }
+        const FormatDriveEntry& selected = m_drives[static_cast<size_t>(m_selected)];
+        const QString root = selected.root;
+        if (path != root && path + '/' != root && path != QString::fromLocal8Bit(selected.diskPath)) {
+            return;
+        }
+        CQELDialogs::Message(
+            this, windowTitle(),
+            QStringLiteral("Selected drive has been removed. Reload drive list in Format window."),
+            CQELDialogs::Information);
+        ListCards();
+        ApplySelection();
+        CapacityRule();
+    }
+}
+
+bool CKVFSFormatterDlg::event(QEvent* event) {
+    if (event->type() == WM_FORMAT_PROGRESS) {
+        const auto* message = static_cast<CWindowMessage*>(event);
+        OnFormatProgress(message->wParam(), message->lParam());
+        return true;
+    }
+    if (event->type() == WM_DRIVE_CHANGE) {
+        const auto* message = static_cast<CWindowMessage*>(event);
+        OnDriveChange(message->lParam(), message->path());
+        return true;
+    }
+    if (IsSwallowedKey(event)) {
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+// Alt+F4, Escape, Return, Enter, Space and Cancel never reach a control: the dialog closes only
+// through "CLOSE" and no button is pressed with the keyboard.
+bool CKVFSFormatterDlg::IsSwallowedKey(const QEvent* event) const {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Cancel:
+        return true;
+    case Qt::Key_F4:
+        return (key->modifiers() & Qt::AltModifier) != 0;
+    default:
+        return false;
+    }
+}
+
+bool CKVFSFormatterDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (IsSwallowedKey(event)) {
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CKVFSFormatterDlg::keyPressEvent(QKeyEvent* event) {
+    if (!IsSwallowedKey(event)) {
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CKVFSFormatterDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();  // only "CLOSE" closes
+}
+
+void CKVFSFormatterDlg::reject() {}
+
+void CKVFSFormatterDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CKVFSFormatterDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+}  // namespace zk

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "dialogs/formatter/PartitionPlan.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace zk {
+
+// One card the formatter offers.
+struct FormatDriveEntry {
+    int driveIndex = 0;     // the drive's number
+    QString displayText;    // its root, with " (KVFS)" when the card holds a private partition
+    QString root;           // mount point with a trailing "/"
+    QByteArray diskPath;    // whole-disk device node or card image
+    bool hasPrivatePartition = false;
+    uint64_t sizeKiB = 0;
+    // The disk's identity when it was listed, checked again right before the first write.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// "Format": lists the removable cards, shows the fixed partition plan of the selected one with
+// its capacity rule, and formats it on a worker thread that reports each step; the FAT file
+// system is made on the dialog's thread at the end. Closes only through "CLOSE". The owner
+// reads formatSucceeded() afterwards. Controls carry their template IDs as object names.
+class CKVFSFormatterDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CKVFSFormatterDlg(QWidget* parent = nullptr);
+    ~CKVFSFormatterDlg() override;
+
+    bool formatSucceeded() const { return m_formatSucceeded; }
+    bool formatRunning() const { return m_formatRunning; }
+    const std::vector<FormatDriveEntry>& drives() const { return m_drives; }
+    const PartitionPlan& plan() const { return m_plan; }
+    static QRect DluRect(int x, int y, int width, int height);
+
+public slots:
+    // A drive notification from the drive monitor (event code as the shell gives them).
+    void OnDriveNotify(long eventCode, const QString& path);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void BuildControls();
+    void OnStart();
+    void ListCards();
+    void ApplySelection();
+    void CapacityRule();
+    void EnableAfterListing();
+    void OnClickReload();
+    void OnClickFormat();
+    void OnClickClose();
+    void OnFormatProgress(long long step, long long detail);
+    void OnDriveChange(long long eventCode, const QString& path);
+    bool MakeFatFileSystemOfRun();
+    void SendBusy(int busy);
+    bool IsSwallowedKey(const QEvent* event) const;
+    static void FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry entry, PartitionPlan plan);
+
+    std::vector<FormatDriveEntry> m_drives;
+    int m_selected = -1;
+    PartitionPlan m_plan;
+    bool m_formatRunning = false;
+    bool m_formatSucceeded = false;
+    bool m_runFinished = false;  // FORMAT stays off after a run until "Reload"
+    std::thread m_worker;
+    // Where the run put the FAT partition, written by the worker before it posts step 2.
+    std::atomic<uint64_t> m_fatStart{0};
+    std::atomic<uint64_t> m_fatSectors{0};
+    FormatDriveEntry m_running;
+
+    QComboBox* m_list = nullptr;
+    QLabel* m_capacity = nullptr;
+    QLabel* m_fatShare = nullptr;
+    QLabel* m_privateShare = nullptr;
+    QLabel* m_rule = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_reload = nullptr;
+    QPushButton* m_format = nullptr;
+    QPushButton* m_close = nullptr;
+    std::vector<QWidget*> m_planControls;
+    QPoint m_dragOffset;
+};
+
+}  // namespace zk

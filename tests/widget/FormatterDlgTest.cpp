@@ -1,0 +1,296 @@
+// The formatter offscreen, on sparse card images offered as simulated drives, driven like a
+// user would with the dialogs seam answering the questions.
+#include "dialogs/formatter/KVFSFormatterDlg.h"
+#include "platform/DriveMonitor.h"
+#include "ui/shell/QELDialogs.h"
+#include "ui/shell/WindowMessage.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace zk;
+
+namespace {
+
+// The owner: records the busy messages.
+class Owner : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == WM_BUSY) {
+            busy.push_back(static_cast<int>(static_cast<CWindowMessage*>(e)->wParam()));
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    std::vector<int> busy;
+};
+
+// Records the steps the worker posts and the progress each one leaves.
+class StepRecorder : public QObject {
+public:
+    explicit StepRecorder(CKVFSFormatterDlg* dialog) {
+        dialog->installEventFilter(this);
+        connect(dialog->findChild<QProgressBar*>("1012"), &QProgressBar::valueChanged, this,
+                [this](int value) {
+                    if (value > 0) {
+                        progress.push_back(value);
+                    }
+                });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == WM_FORMAT_PROGRESS) {
+            const auto* m = static_cast<CWindowMessage*>(e);
+            steps.push_back({m->wParam(), m->lParam()});
+        }
+        return false;
+    }
+    std::vector<std::pair<long long, long long>> steps;
+    std::vector<int> progress;
+};
+
+void MakeImage(const QString& path, qint64 bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(f.resize(bytes));
+}
+
+QString Text(CKVFSFormatterDlg& dlg, int id) {
+    return dlg.findChild<QLabel*>(QString::number(id))->text();
+}
+
+QPushButton* Button(CKVFSFormatterDlg& dlg, int id) {
+    return dlg.findChild<QPushButton*>(QString::number(id));
+}
+
+}  // namespace
+
+class FormatterDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void thePlanOfACardAndOfNone();
+    void formatsCardsOfEverySize();
+    void aFailingStepStopsTheRunAndALaterRunReportsItsOwn();
+    void keysAndDriveEvents();
+
+private:
+    void Offer(const QString& image) {
+        qputenv("ZK_SIMULATED_DRIVES", (m_dir->path() + '|' + image).toUtf8());
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void FormatterDlgTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    qunsetenv("ZK_SIMULATED_DRIVES");
+    CQELDialogs::SetAnswering(true);
+}
+
+void FormatterDlgTest::cleanup() {
+    CQELDialogs::SetAnswering(false);
+    qunsetenv("ZK_SIMULATED_DRIVES");
+}
+
+void FormatterDlgTest::thePlanOfACardAndOfNone() {
+    const QString image = m_dir->filePath("card.img");
+    MakeImage(image, 62333952LL * 512);  // a 31,914,983,424-byte card
+    Offer(image);
+    Owner owner;
+    {
+        CKVFSFormatterDlg dlg(&owner);
+        dlg.show();
+        QTRY_COMPARE(dlg.drives().size(), size_t{1});
+        QCOMPARE(Text(dlg, 1024), m_dir->path() + "/ (30436 MB, 29.72 GB) storage selected");
+        QCOMPARE(Text(dlg, 1008), QStringLiteral("0.66 %"));
+        QCOMPARE(Text(dlg, 1009), QStringLiteral("99.34 %"));
+        QCOMPARE(Text(dlg, 1032), QStringLiteral("15118 MB (755)"));
+        QCOMPARE(Text(dlg, 1038), QStringLiteral("6047 MB (302)"));
+        QCOMPARE(Text(dlg, 1039), QStringLiteral("9070 MB (453)"));
+        QCOMPARE(Text(dlg, 1043), QStringLiteral("OK, You can format this drive."));
+        QVERIFY(Button(dlg, 1010)->isEnabled());
+        QVERIFY(!dlg.findChild<QWidget*>("1026")->isEnabled());  // the plan is only shown
+        QVERIFY(!dlg.findChild<QWidget*>("1029")->isVisible());  // rows 3 to 5 hidden
+
+        // The card goes away; after "Reload" there is nothing to format.
+        qunsetenv("ZK_SIMULATED_DRIVES");
+        QTest::mouseClick(Button(dlg, 1001), Qt::LeftButton);
+        QCOMPARE(dlg.drives().size(), size_t{0});
+        QCOMPARE(dlg.findChild<QComboBox*>("1000")->currentText(),
+                 QStringLiteral("Insert SD-CARD then reload..."));
+        QCOMPARE(Text(dlg, 1043), QStringLiteral("Capacity Lacked(0 %),  MUST BE 100% !!"));
+        QVERIFY(!Button(dlg, 1010)->isEnabled());
+        QTest::mouseClick(Button(dlg, 1), Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(!dlg.formatSucceeded());
+    }
+    QCOMPARE(owner.busy, (std::vector<int>{1, 0}));
+}
+
+void FormatterDlgTest::formatsCardsOfEverySize() {
+    for (const int gigabytes : {1, 8, 32, 128}) {
+        const QString image = m_dir->filePath(QStringLiteral("card%1.img").arg(gigabytes));
+        MakeImage(image, qint64(gigabytes) << 30);
+        Offer(image);
+        CKVFSFormatterDlg dlg;
+        StepRecorder recorder(&dlg);
+        dlg.show();
+        QTRY_COMPARE(dlg.drives().size(), size_t{1});
+        CQELDialogs::TakeShown();
+        QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.progress.size() == 6 || !recorder.steps.empty() &&
+                                 recorder.steps.back().first == 7, 20000);
+        const auto shown = CQELDialogs::TakeShown();
+        QCOMPARE(shown.size(), size_t{2});
+        QCOMPARE(shown[0].text, QStringLiteral("All data will be erased. Do you want to continue?"));
+        QCOMPARE(shown[1].text, QStringLiteral("Format Completed."));
+        const std::vector<std::pair<long long, long long>> steps{{0, 0}, {1, 0}, {2, 0},
+                                                                 {3, 0}, {4, 0}, {5, 1}};
+        QCOMPARE(recorder.steps, steps);
+        QCOMPARE(recorder.progress, (std::vector<int>{5, 25, 45, 65, 85, 100}));
+        QCOMPARE(Text(dlg, 1044), QStringLiteral("Format Completed. Please reload drive list."));
+        QVERIFY(dlg.formatSucceeded());
+        QVERIFY(!Button(dlg, 1010)->isEnabled());
+        QVERIFY(Button(dlg, 1001)->isEnabled() && Button(dlg, 1)->isEnabled());
+
+        // The FAT partition on its own passes fsck.fat; the private one has the plan's folders.
+        QFile card(image);
+        QVERIFY(card.open(QIODevice::ReadOnly));
+        card.seek(1 << 20);
+        const QString fat = m_dir->filePath("fat.img");
+        QFile out(fat);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(card.read(200 << 20));
+        out.close();
+        QProcess fsck;
+        fsck.start(QStringLiteral("/usr/sbin/fsck.fat"), {QStringLiteral("-n"), fat});
+        QVERIFY(fsck.waitForFinished(30000));
+        QCOMPARE(fsck.exitCode(), 0);
+        QFile::remove(fat);
+        QProcess info;
+        info.start(QStringLiteral(ZK_BIN_DIR "/kvfs"), {QStringLiteral("info"), image});
+        QVERIFY(info.waitForFinished(30000));
+        const QString listing = QString::fromUtf8(info.readAllStandardOutput());
+        for (int row = 0; row < 3; ++row) {
+            const DirectoryQuota& quota = dlg.plan().rows[static_cast<size_t>(row)];
+            QVERIFY2(listing.contains(QStringLiteral("folder %1: %2 %, 0 of %3 slots")
+                                          .arg(QString::fromStdString(quota.name))
+                                          .arg(quota.percent)
+                                          .arg(quota.fileCount)),
+                     qPrintable(listing));
+        }
+        QTest::mouseClick(Button(dlg, 1), Qt::LeftButton);
+        QFile::remove(image);
+    }
+}
+
+void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
+    const QString image = m_dir->filePath("card.img");
+    MakeImage(image, qint64(2) << 30);
+    Offer(image);
+    CKVFSFormatterDlg dlg;
+    StepRecorder recorder(&dlg);
+    dlg.show();
+    QTRY_COMPARE(dlg.drives().size(), size_t{1});
+
+    // Another disk now stands where the listed one was: nothing may be written to it.
+    const QString other = m_dir->filePath("other.img");
+    MakeImage(other, qint64(2) << 30);
+    QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(image).constData()), 0);
+    QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
+    QTRY_VERIFY(!recorder.steps.empty() && recorder.steps.back().first == 7);
+    QCOMPARE(recorder.steps, (std::vector<std::pair<long long, long long>>{{0, 0}, {7, 0}}));
+    QCOMPARE(Text(dlg, 1044), QStringLiteral("[ERROR] Format canceled while finding disk information."));
+    QVERIFY(Button(dlg, 1)->isEnabled());
+    QVERIFY(!Button(dlg, 1010)->isEnabled() && !Button(dlg, 1001)->isEnabled() &&
+            !dlg.findChild<QComboBox*>("1000")->isEnabled());
+    QFile untouched(image);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.read(512), QByteArray(512, '\0'));  // no partition table was written
+    untouched.close();
+
+    // A card too small for the plan's FAT partition fails at that step.
+    const QString small = m_dir->filePath("small.img");
+    MakeImage(small, 150 << 20);
+    Offer(small);
+    CKVFSFormatterDlg tooSmall;
+    StepRecorder smallSteps(&tooSmall);
+    tooSmall.show();
+    QTRY_COMPARE(tooSmall.drives().size(), size_t{1});
+    QTest::mouseClick(Button(tooSmall, 1010), Qt::LeftButton);
+    QTRY_VERIFY(!smallSteps.steps.empty() && smallSteps.steps.back().first == 7);
+    QCOMPARE(smallSteps.steps.back(), (std::pair<long long, long long>{7, 2}));
+    QVERIFY(!tooSmall.formatSucceeded());
+
+    // The user closes, puts a good card in, and the next run reports its own success.
+    Offer(image);
+    CKVFSFormatterDlg later;
+    StepRecorder laterSteps(&later);
+    later.show();
+    QTRY_COMPARE(later.drives().size(), size_t{1});
+    QTest::mouseClick(Button(later, 1010), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(laterSteps.steps.size() == 6, 20000);
+    QTRY_VERIFY(later.formatSucceeded());
+}
+
+void FormatterDlgTest::keysAndDriveEvents() {
+    Owner owner;
+    CKVFSFormatterDlg dlg(&owner);
+    dlg.show();
+    QTRY_COMPARE(dlg.findChild<QComboBox*>("1000")->currentText(),
+                 QStringLiteral("Insert SD-CARD then reload..."));
+    // Keys never close it nor press a button.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(Button(dlg, 1), Qt::Key_Space);
+    QTest::keyClick(Button(dlg, 1), Qt::Key_Return);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(owner.busy, std::vector<int>{1});
+
+    // A card arrives while the list is empty: listed without a question.
+    const QString image = m_dir->filePath("card.img");
+    MakeImage(image, qint64(1) << 30);
+    Offer(image);
+    CQELDialogs::TakeShown();
+    dlg.OnDriveNotify(kDriveEventMediaInserted, m_dir->path());
+    QTRY_COMPARE(dlg.drives().size(), size_t{1});
+    QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
+    // Another one now asks first; "No" keeps the list.
+    CQELDialogs::QueueAnswer({QMessageBox::No, std::nullopt});
+    qunsetenv("ZK_SIMULATED_DRIVES");
+    dlg.OnDriveNotify(kDriveEventDriveAdded, QStringLiteral("/media/other"));
+    QTRY_COMPARE(CQELDialogs::ShownCount(), size_t{1});
+    QCOMPARE(CQELDialogs::TakeShown()[0].text, QStringLiteral("NEW MEDIA or DRIVE detected.\nReload ?"));
+    QCOMPARE(dlg.drives().size(), size_t{1});
+    // A drive that is not the selected one goes away: nothing happens.
+    dlg.OnDriveNotify(kDriveEventMediaRemoved, QStringLiteral("/media/other"));
+    QTest::qWait(50);
+    QCOMPARE(dlg.drives().size(), size_t{1});
+
+    // After a run, drive events are ignored until "Reload".
+    Offer(image);
+    QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.formatSucceeded(), 20000);
+    CQELDialogs::TakeShown();
+    dlg.OnDriveNotify(kDriveEventMediaRemoved, m_dir->path());
+    QTest::qWait(50);
+    QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
+    QTest::mouseClick(Button(dlg, 1001), Qt::LeftButton);
+    QCOMPARE(dlg.drives().size(), size_t{1});
+    QVERIFY(dlg.drives()[0].displayText.endsWith(" (KVFS)"));
+    dlg.OnDriveNotify(kDriveEventMediaRemoved, m_dir->path());
+    QTRY_COMPARE(CQELDialogs::ShownCount(), size_t{1});
+    QCOMPARE(CQELDialogs::TakeShown()[0].text,
+             QStringLiteral("Selected drive has been removed. Reload drive list in Format window."));
+}
+
+QTEST_MAIN(FormatterDlgTest)
+#include "FormatterDlgTest.moc"
