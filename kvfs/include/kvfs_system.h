@@ -12,6 +12,13 @@
 extern "C" {
 #endif
 
+/* The same as ZK_KvFS_Device_Open and ZK_KvFS_Check_KvFS_partition on a disk the caller has
+ * already opened: the viewer gets the descriptor of a card from the system's disk service when
+ * the user may not open the device node. The library works on its own duplicate of fd; the
+ * caller keeps and closes fd. writable: whether fd was opened for writing. */
+int ZK_KvFS_Device_Open_Fd(int fd, int writable, KvFSDevice *device);
+int ZK_KvFS_Check_KvFS_partition_Fd(int fd);
+
 /* Version of the on-disk format this library reads and writes. */
 #define KVFS_FORMAT_VERSION 1
 

@@ -289,6 +289,11 @@ int ZK_KvFS_Check_KvFS_partition(const char *diskPath) {
     return result == 0 ? 1 : 0;
 }
 
+int ZK_KvFS_Check_KvFS_partition_Fd(int fd) {
+    kv_volume volume;
+    return fd >= 0 && kv_read_volume(fd, &volume) == 0 ? 1 : 0;
+}
+
 int ZK_KvFS_Get_Master_Device_Info(const char *diskPath, KvFSMasterInfo *info) {
     if (info == NULL) {
         return KVFS_E_INVAL;
@@ -310,31 +315,10 @@ int ZK_KvFS_Get_Master_Device_Info(const char *diskPath, KvFSMasterInfo *info) {
     return 0;
 }
 
-int ZK_KvFS_Device_Open(const char *diskPath, int mode, KvFSDevice *block) {
-    if (block == NULL) {
-        return KVFS_E_INVAL;
-    }
-    kv_device *device = calloc(1, sizeof(kv_device));
-    if (device == NULL) {
-        return KVFS_E_NOMEM;
-    }
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&device->lock, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-    device->fd = -1;
-    int result = KVFS_E_ACCES;
-    if (mode & 2) {
-        result = kv_disk_open(diskPath, 1, &device->fd);
-        device->writable = result == 0;
-    }
-    if (result != 0) {
-        result = kv_disk_open(diskPath, 0, &device->fd);
-    }
-    if (result == 0) {
-        result = kv_read_volume(device->fd, &device->volume);
-    }
+/* Reads the volume of an open disk and hands the device to the caller's block; on failure the
+ * device (and fd) is released. */
+static int open_on(kv_device *device, KvFSDevice *block) {
+    int result = kv_read_volume(device->fd, &device->volume);
     if (result == 0) {
         result = load_slots(device);
     }
@@ -347,6 +331,60 @@ int ZK_KvFS_Device_Open(const char *diskPath, int mode, KvFSDevice *block) {
     memcpy(block->opaque, &magic, sizeof(magic));
     memcpy(block->opaque + 8, &device, sizeof(device));
     return 0;
+}
+
+static kv_device *new_device(void) {
+    kv_device *device = calloc(1, sizeof(kv_device));
+    if (device == NULL) {
+        return NULL;
+    }
+    device->fd = -1;
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&device->lock, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    return device;
+}
+
+int ZK_KvFS_Device_Open(const char *diskPath, int mode, KvFSDevice *block) {
+    if (block == NULL) {
+        return KVFS_E_INVAL;
+    }
+    kv_device *device = new_device();
+    if (device == NULL) {
+        return KVFS_E_NOMEM;
+    }
+    int result = KVFS_E_ACCES;
+    if (mode & 2) {
+        result = kv_disk_open(diskPath, 1, &device->fd);
+        device->writable = result == 0;
+    }
+    if (result != 0) {
+        result = kv_disk_open(diskPath, 0, &device->fd);
+    }
+    if (result != 0) {
+        free_device(device);
+        return result;
+    }
+    return open_on(device, block);
+}
+
+int ZK_KvFS_Device_Open_Fd(int fd, int writable, KvFSDevice *block) {
+    if (block == NULL || fd < 0) {
+        return KVFS_E_INVAL;
+    }
+    kv_device *device = new_device();
+    if (device == NULL) {
+        return KVFS_E_NOMEM;
+    }
+    device->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    device->writable = writable != 0;
+    if (device->fd < 0) {
+        free_device(device);
+        return KVFS_E_BADF;
+    }
+    return open_on(device, block);
 }
 
 int ZK_KvFS_Device_Close(KvFSDevice *block) {

@@ -118,12 +118,14 @@ int CQELFileManager::ScanDrives() {
             continue;  // never the system disk
         }
         entry.diskPath = QFile::encodeName(drive.diskPath);
+        // Opened as the user may (directly, or through the disk service): the check reads
+        // through that same descriptor.
         const int fd = OpenRawDisk(drive.diskPath, true);
         if (fd < 0) {
             continue;
         }
+        const int check = ZK_KvFS_Check_KvFS_partition_Fd(fd);
         close(fd);
-        const int check = ZK_KvFS_Check_KvFS_partition(entry.diskPath.constData());
         DeveloperPrint("check KvFS partition [%d]\n", check);
         if (check != 0) {
             entry.sourceKind = SOURCE_KVFS;
@@ -281,7 +283,19 @@ bool CQELFileManager::OpenKvFS(const DriveEntry& entry) {
     ClearRecordings();
     m_device = std::make_unique<KvFSDevice>();
     *m_device = KvFSDevice{};
-    if (ZK_KvFS_Device_Open(entry.diskPath.constData(), KVFS_DEVICE_OPEN_MODE, m_device.get()) != 0) {
+    // Read and write when permitted, else read only; through the disk service when the user
+    // may not open the device node.
+    bool writable = true;
+    int fd = OpenRawDisk(QFile::decodeName(entry.diskPath), true);
+    if (fd < 0) {
+        writable = false;
+        fd = OpenRawDisk(QFile::decodeName(entry.diskPath), false);
+    }
+    const int opened = fd < 0 ? KVFS_E_ACCES : ZK_KvFS_Device_Open_Fd(fd, writable, m_device.get());
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (opened != 0) {
         m_device.reset();
         DeveloperPrint("KVFS drive cannot be opened\n");
         return false;

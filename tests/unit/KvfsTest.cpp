@@ -744,6 +744,34 @@ TEST_F(EvilImage, FlippedDataByteIsReportedAtTheEndOfARead) {
     ZK_KvFS_File_Close(&device.device, handle);
 }
 
+// A disk opened by someone else (the disk service) serves through its descriptor.
+TEST(Kvfs, OpensThroughADescriptor) {
+    OneFolderCard card("NORMAL", 4);
+    ASSERT_EQ(card.formatted, 0);
+    {
+        Device device(card.image);
+        ASSERT_EQ(device.Put("NORMAL", "a.avi", Pattern(5000, 7)), 1);
+    }
+    const int fd = open(card.image.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ZK_KvFS_Check_KvFS_partition_Fd(fd), 1);
+    KvFSDevice device{};
+    ASSERT_EQ(ZK_KvFS_Device_Open_Fd(fd, 0, &device), 0);
+    close(fd);  // the library keeps its own
+    KvFSFileList list{};
+    list.capacity = KVFS_LIST_CAPACITY;
+    int32_t cursor = 1;
+    ASSERT_EQ(ZK_KvFS_Get_FileList(&device, "NORMAL", &cursor, &list, 0), 1);
+    EXPECT_STREQ(list.entries[0].name, "a.avi");
+    // Opened read only: nothing can be written.
+    const Bytes bytes = Pattern(10, 1);
+    MemorySource source{&bytes};
+    EXPECT_EQ(ZK_KvFS_Write_File(&device, "NORMAL", "b", 0, 10, ReadMemory, &source), KVFS_E_BADF);
+    ZK_KvFS_Device_Close(&device);
+    EXPECT_EQ(ZK_KvFS_Check_KvFS_partition_Fd(-1), 0);
+    EXPECT_EQ(ZK_KvFS_Device_Open_Fd(-1, 0, &device), KVFS_E_INVAL);
+}
+
 // The lowest write call refuses a range outside the region it is given.
 TEST(KvfsDisk, WritesOutsideTheirRegionAreRefused) {
     TempDir dir;

@@ -2,6 +2,7 @@
 
 #include "dialogs/formatter/CardFormat.h"
 #include "kvfs.h"
+#include "kvfs_system.h"
 #include "platform/DriveMonitor.h"
 #include "platform/RemovableDrives.h"
 #include "ui/shell/QELDialogs.h"
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace zk {
@@ -233,6 +235,7 @@ void CKVFSFormatterDlg::OnStart() {
 
 void CKVFSFormatterDlg::ListCards() {
     m_drives.clear();
+    QStringList refused;
     for (const RemovableDrive& drive : EnumerateRemovableDrives()) {
         // Never the system's disk, never a drive without a disk of its own.
         if (GetPhysicalDriveNumber(drive) < 1) {
@@ -240,10 +243,14 @@ void CKVFSFormatterDlg::ListCards() {
         }
         const int fd = OpenRawDisk(drive.diskPath, true);
         if (fd < 0) {
+            if (errno == EACCES || errno == EPERM) {
+                refused << drive.mountPoint;
+            }
             continue;
         }
         struct stat st {};
         fstat(fd, &st);
+        const bool hasPrivate = ZK_KvFS_Check_KvFS_partition_Fd(fd) != 0;
         ::close(fd);
         FormatDriveEntry entry;
         entry.driveIndex = drive.driveNumber;
@@ -252,7 +259,7 @@ void CKVFSFormatterDlg::ListCards() {
         entry.diskPath = QFile::encodeName(drive.diskPath);
         entry.device = st.st_dev;
         entry.inode = st.st_ino;
-        entry.hasPrivatePartition = ZK_KvFS_Check_KvFS_partition(entry.diskPath.constData()) != 0;
+        entry.hasPrivatePartition = hasPrivate;
         if (entry.hasPrivatePartition) {
             entry.displayText += QStringLiteral(" (KVFS)");
         }
@@ -267,6 +274,16 @@ void CKVFSFormatterDlg::ListCards() {
     if (m_drives.empty()) {
         m_list->addItem(QStringLiteral("Insert SD-CARD then reload..."));
         m_capacity->setText(QStringLiteral("No Selected storage"));
+        // Cards are there but may not be written: say why instead of an empty list.
+        if (!refused.isEmpty()) {
+            CQELDialogs::Message(
+                this, windowTitle(),
+                QStringLiteral("The card in %1 cannot be opened for writing.\nFormatting a card "
+                               "needs administrator rights or the system's disk service "
+                               "(UDisks2), which asks for them.")
+                    .arg(refused.join(QStringLiteral(", "))),
+                CQELDialogs::Error);
+        }
     } else {
         for (const FormatDriveEntry& entry : m_drives) {
             m_list->addItem(entry.displayText);
