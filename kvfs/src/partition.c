@@ -23,11 +23,15 @@ static int open_context(const char *diskPath, struct fdisk_context **context) {
     return 0;
 }
 
-/* Writes the label and lets the kernel re-read a block device's table. */
+/* Writes the label and lets the kernel re-read a block device's table, so the new partitions
+ * appear as device nodes (the FAT file system is made on its own node). */
 static int close_context(struct fdisk_context *cxt, int write) {
     int result = 0;
     if (write && fdisk_write_disklabel(cxt) != 0) {
         result = KVFS_E_IO;
+    }
+    if (write && result == 0 && !fdisk_is_regfile(cxt)) {
+        fdisk_reread_partition_table(cxt);  /* a busy disk keeps its old nodes until replugged */
     }
     if (fdisk_deassign_device(cxt, 0) != 0 && result == 0) {
         result = KVFS_E_IO;

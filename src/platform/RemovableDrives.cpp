@@ -10,6 +10,7 @@
 #include <libudev.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -230,6 +231,61 @@ int OpenRawDisk(const QString& diskPath, bool writable) {
         return -1;
     }
     return fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+namespace {
+
+// The mounted partitions (or the whole) of the disk with the given kernel name ("sdb"), by
+// their kernel names ("sdb1") and mount points.
+struct DiskMount {
+    QString name;
+    QString mountPoint;
+};
+
+std::vector<DiskMount> MountsOfDisk(const QString& diskName) {
+    std::vector<DiskMount> found;
+    for (const MountEntry& mount : ReadMounts()) {
+        const QString target = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2")
+                                             .arg(major(mount.device))
+                                             .arg(minor(mount.device)))
+                                   .canonicalFilePath();
+        const QString name = QFileInfo(target).fileName();
+        if (name == diskName || QFileInfo(QFileInfo(target).path()).fileName() == diskName) {
+            found.push_back({name, mount.mountPoint});
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool UnmountDiskPartitions(const QString& diskPath, QString* busy) {
+    struct stat st {};
+    if (stat(QFile::encodeName(diskPath).constData(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+        return true;
+    }
+    const QString diskName = QFileInfo(diskPath).fileName();
+    for (const DiskMount& mount : MountsOfDisk(diskName)) {
+        if (umount2(QFile::encodeName(mount.mountPoint).constData(), 0) == 0) {
+            continue;
+        }
+        // Not permitted: the disk service unmounts for the user.
+        QDBusInterface filesystem(QStringLiteral("org.freedesktop.UDisks2"),
+                                  QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + mount.name,
+                                  QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
+                                  QDBusConnection::systemBus());
+        if (filesystem.isValid()) {
+            filesystem.call(QStringLiteral("Unmount"), QVariantMap{});
+        }
+    }
+    QStringList left;
+    for (const DiskMount& mount : MountsOfDisk(diskName)) {
+        left << mount.mountPoint;
+    }
+    if (busy) {
+        *busy = left.join(QStringLiteral(", "));
+    }
+    return left.isEmpty();
 }
 
 }  // namespace zk

@@ -44,4 +44,10 @@ int GetPhysicalDriveNumber(const RemovableDrive& drive);
 // caller closes, or -1 with errno set.
 int OpenRawDisk(const QString& diskPath, bool writable);
 
+// Unmounts every mounted partition of a whole disk before it is repartitioned: directly when
+// the process may, otherwise through UDisks2 (Filesystem.Unmount). Returns false, with the
+// mount points still in use in *busy, when one stays mounted. A card image has nothing to
+// unmount.
+bool UnmountDiskPartitions(const QString& diskPath, QString* busy);
+
 }  // namespace zk

@@ -33,8 +33,12 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
     // large card gets a FAT32 it cannot fit. The MBR type of the partition says the same.
     const uint64_t bytes = sectorCount * 512;
     const std::string fatType = bytes < (16ull << 20) ? "12" : (bytes < (2ull << 30) ? "16" : "32");
-    std::vector<std::string> args = {"mkfs.fat", "-I", "-F", fatType, offset, "-h", hidden,
-                                     "-n", "NO NAME", diskPath, blocks};
+    // On a partition's own node (start 0) mkfs.fat finds the hidden sectors itself.
+    std::vector<std::string> args = {"mkfs.fat", "-I", "-F", fatType};
+    if (startSector != 0) {
+        args.insert(args.end(), {offset, "-h", hidden});
+    }
+    args.insert(args.end(), {"-n", "NO NAME", diskPath, blocks});
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

@@ -11,7 +11,8 @@ namespace zk {
 // Returns 0, or prints the failing step to standard error and returns non-zero.
 int FormatCard(const std::string& diskPath, int64_t fatMB);
 
-// Runs mkfs.fat on the partition at startSector (sectorCount long) of diskPath, without a
+// Runs mkfs.fat on the partition at startSector (sectorCount long) of diskPath (start 0: diskPath
+// is the partition's own device node), without a
 // shell: FAT12 below 16 MiB (small test cards), FAT16 below 2 GiB (as the plan's 200 MB one
 // always is), FAT32 above, chosen explicitly so the type never depends on the size of the whole
 // disk. Returns true when

@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -358,6 +360,18 @@ void CKVFSFormatterDlg::OnClickFormat() {
     if (answer != QMessageBox::Ok) {
         return;
     }
+    // A card in use keeps its partitions mounted: they are unmounted first, and a card that
+    // stays busy is not touched.
+    QString busy;
+    if (!UnmountDiskPartitions(QFile::decodeName(m_drives[static_cast<size_t>(m_selected)].diskPath),
+                               &busy)) {
+        CQELDialogs::Message(this, windowTitle(),
+                             QStringLiteral("The card is in use (%1) and cannot be formatted. Close "
+                                            "what uses it and try again.")
+                                 .arg(busy),
+                             CQELDialogs::Error);
+        return;
+    }
     for (QWidget* w : {static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_reload),
                        static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_close)}) {
         w->setEnabled(false);
@@ -437,6 +451,11 @@ bool CKVFSFormatterDlg::MakeFatFileSystemOfRun() {
     if (stat(disk.constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
         // A real card: the new partition's own device node, once the kernel shows it.
         const QByteArray node = FirstPartitionNode(disk);
+        QElapsedTimer waited;
+        waited.start();
+        while (access(node.constData(), F_OK) != 0 && waited.elapsed() < 5000) {
+            QThread::msleep(50);
+        }
         return MakeFatFileSystem(node.toStdString(), 0, m_fatSectors);
     }
     return MakeFatFileSystem(disk.toStdString(), m_fatStart, m_fatSectors);
