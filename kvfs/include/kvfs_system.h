@@ -18,6 +18,12 @@ extern "C" {
  * caller keeps and closes fd. writable: whether fd was opened for writing. */
 int ZK_KvFS_Device_Open_Fd(int fd, int writable, KvFSDevice *device);
 int ZK_KvFS_Check_KvFS_partition_Fd(int fd);
+/* The formatting calls on an open disk (opened for writing), for the same reason. */
+int ZK_KvFS_Get_Master_Device_Info_Fd(int fd, KvFSMasterInfo *info);
+int ZK_KvFS_Delete_Partition_Fd(int fd);
+int ZK_KvFS_Create_Partition_Fd(int fd, int type, int64_t sizeMB, int32_t *startSector,
+                                int32_t *sectorCount);
+int ZK_KvFS_Format_Fd(int fd, const KvFSFormatLayout *layout);
 
 /* Version of the on-disk format this library reads and writes. */
 #define KVFS_FORMAT_VERSION 1

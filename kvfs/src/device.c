@@ -294,18 +294,12 @@ int ZK_KvFS_Check_KvFS_partition_Fd(int fd) {
     return fd >= 0 && kv_read_volume(fd, &volume) == 0 ? 1 : 0;
 }
 
-int ZK_KvFS_Get_Master_Device_Info(const char *diskPath, KvFSMasterInfo *info) {
-    if (info == NULL) {
+int ZK_KvFS_Get_Master_Device_Info_Fd(int fd, KvFSMasterInfo *info) {
+    if (info == NULL || fd < 0) {
         return KVFS_E_INVAL;
     }
-    int fd = -1;
-    int result = kv_disk_open(diskPath, 0, &fd);
-    if (result != 0) {
-        return result;
-    }
     uint64_t sectors = 0;
-    result = kv_disk_sectors(fd, &sectors);
-    close(fd);
+    const int result = kv_disk_sectors(fd, &sectors);
     if (result != 0) {
         return result;
     }
@@ -313,6 +307,20 @@ int ZK_KvFS_Get_Master_Device_Info(const char *diskPath, KvFSMasterInfo *info) {
     info->words[2] = KVFS_SECTOR_SIZE;
     info->words[3] = sectors > UINT32_MAX ? UINT32_MAX : (uint32_t)sectors;
     return 0;
+}
+
+int ZK_KvFS_Get_Master_Device_Info(const char *diskPath, KvFSMasterInfo *info) {
+    if (info == NULL) {
+        return KVFS_E_INVAL;
+    }
+    int fd = -1;
+    const int result = kv_disk_open(diskPath, 0, &fd);
+    if (result != 0) {
+        return result;
+    }
+    const int got = ZK_KvFS_Get_Master_Device_Info_Fd(fd, info);
+    close(fd);
+    return got;
 }
 
 /* Reads the volume of an open disk and hands the device to the caller's block; on failure the

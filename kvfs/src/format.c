@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "kvfs_system.h"
+
 void kv_encode_superblock(unsigned char sb[KVFS_SECTOR_SIZE], const kv_volume *volume) {
     memset(sb, 0, KVFS_SECTOR_SIZE);
     memcpy(sb, KVFS_SB_MAGIC, 8);
@@ -104,17 +106,9 @@ static uint64_t new_format_id(void) {
     return id == 0 ? 1 : id;
 }
 
-int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajor,
-                   int versionMinor, const KvFSFormatLayout *layout, int flags) {
-    if (diskPath == NULL || targetPath == NULL || layout == NULL || versionMajor != 2 ||
-        versionMinor != 2 || flags != 0) {
-        return KVFS_E_INVAL;
-    }
-    int fd = -1;
-    int result = kv_disk_open(diskPath, 1, &fd);
-    if (result != 0) {
-        return result;
-    }
+/* Lays the layout out on the private partition of an open disk. */
+static int format_on(int fd, const KvFSFormatLayout *layout) {
+    int result = 0;
     kv_volume volume;
     memset(&volume, 0, sizeof(volume));
     result = kv_find_private_partition(fd, &volume.partition);
@@ -159,6 +153,25 @@ int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajo
     if (result == 0) {
         result = kv_disk_sync(fd);
     }
+    return result;
+}
+
+int ZK_KvFS_Format(const char *diskPath, const char *targetPath, int versionMajor,
+                   int versionMinor, const KvFSFormatLayout *layout, int flags) {
+    if (diskPath == NULL || targetPath == NULL || layout == NULL || versionMajor != 2 ||
+        versionMinor != 2 || flags != 0) {
+        return KVFS_E_INVAL;
+    }
+    int fd = -1;
+    int result = kv_disk_open(diskPath, 1, &fd);
+    if (result != 0) {
+        return result;
+    }
+    result = format_on(fd, layout);
     close(fd);
     return result;
+}
+
+int ZK_KvFS_Format_Fd(int fd, const KvFSFormatLayout *layout) {
+    return fd < 0 || layout == NULL ? KVFS_E_INVAL : format_on(fd, layout);
 }

@@ -7,17 +7,20 @@
 
 #define MIB_SECTORS 2048u
 
-static int open_context(const char *diskPath, struct fdisk_context **context) {
-    if (diskPath == NULL || diskPath[0] == '\0') {
+/* A disk named by its path, or already open (fd >= 0, kept by the caller). */
+static int open_context(const char *diskPath, int fd, struct fdisk_context **context) {
+    if (fd < 0 && (diskPath == NULL || diskPath[0] == '\0')) {
         return KVFS_E_INVAL;
     }
     struct fdisk_context *cxt = fdisk_new_context();
     if (cxt == NULL) {
         return KVFS_E_NOMEM;
     }
-    if (fdisk_assign_device(cxt, diskPath, 0) != 0) {
+    const int assigned = fd >= 0 ? fdisk_assign_device_by_fd(cxt, fd, "card", 0)
+                                 : fdisk_assign_device(cxt, diskPath, 0);
+    if (assigned != 0) {
         fdisk_unref_context(cxt);
-        return access(diskPath, F_OK) == 0 ? KVFS_E_ACCES : KVFS_E_NOENT;
+        return fd >= 0 ? KVFS_E_IO : (access(diskPath, F_OK) == 0 ? KVFS_E_ACCES : KVFS_E_NOENT);
     }
     *context = cxt;
     return 0;
@@ -40,10 +43,9 @@ static int close_context(struct fdisk_context *cxt, int write) {
     return result;
 }
 
-int ZK_KvFS_Delete_Partition(const char *diskPath, int flags) {
-    (void)flags;
+static int delete_partitions(const char *diskPath, int fd) {
     struct fdisk_context *cxt = NULL;
-    int result = open_context(diskPath, &cxt);
+    int result = open_context(diskPath, fd, &cxt);
     if (result != 0) {
         return result;
     }
@@ -53,6 +55,15 @@ int ZK_KvFS_Delete_Partition(const char *diskPath, int flags) {
         return KVFS_E_IO;
     }
     return close_context(cxt, 1);
+}
+
+int ZK_KvFS_Delete_Partition(const char *diskPath, int flags) {
+    (void)flags;
+    return delete_partitions(diskPath, -1);
+}
+
+int ZK_KvFS_Delete_Partition_Fd(int fd) {
+    return fd < 0 ? KVFS_E_INVAL : delete_partitions(NULL, fd);
 }
 
 /* Start and end (inclusive) of partition number partno, or 0 when it does not exist. */
@@ -72,13 +83,13 @@ static int find_partition(struct fdisk_context *cxt, size_t partno, uint64_t *st
     return used;
 }
 
-int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
-                             int32_t *startSector, int32_t *sectorCount) {
+static int create_partition(const char *diskPath, int diskFd, int type, int64_t sizeMB,
+                            int32_t *startSector, int32_t *sectorCount) {
     if ((type != KVFS_PARTITION_FAT && type != KVFS_PARTITION_PRIVATE) || sizeMB <= 0) {
         return KVFS_E_INVAL;
     }
     struct fdisk_context *cxt = NULL;
-    int result = open_context(diskPath, &cxt);
+    int result = open_context(diskPath, diskFd, &cxt);
     if (result != 0) {
         return result;
     }
@@ -143,8 +154,8 @@ int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
     }
     if (result == 0 && type == KVFS_PARTITION_PRIVATE) {
         /* A new private partition starts unformatted, even over an old volume's superblock. */
-        int fd = -1;
-        result = kv_disk_open(diskPath, 1, &fd);
+        int fd = diskFd;
+        result = diskFd >= 0 ? 0 : kv_disk_open(diskPath, 1, &fd);
         if (result == 0) {
             const kv_partition created = {start, size, size};
             const kv_extent bounds = kv_partition_extent(&created);
@@ -152,7 +163,9 @@ int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
             if (result == 0) {
                 result = kv_disk_sync(fd);
             }
-            close(fd);
+            if (diskFd < 0) {
+                close(fd);
+            }
         }
     }
     if (result == 0) {
@@ -164,4 +177,14 @@ int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
         }
     }
     return result;
+}
+
+int ZK_KvFS_Create_Partition(const char *diskPath, int type, int64_t sizeMB,
+                             int32_t *startSector, int32_t *sectorCount) {
+    return create_partition(diskPath, -1, type, sizeMB, startSector, sectorCount);
+}
+
+int ZK_KvFS_Create_Partition_Fd(int fd, int type, int64_t sizeMB, int32_t *startSector,
+                                int32_t *sectorCount) {
+    return fd < 0 ? KVFS_E_INVAL : create_partition(NULL, fd, type, sizeMB, startSector, sectorCount);
 }

@@ -84,6 +84,18 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
     return ok;
 }
 
+bool MakeFatFileSystemOnFd(int fd, uint64_t startSector, uint64_t sectorCount) {
+    // A copy the child inherits (the original closes on exec).
+    const int inherited = fcntl(fd, F_DUPFD, 0);
+    if (inherited < 0) {
+        return false;
+    }
+    const bool ok = MakeFatFileSystem("/dev/fd/" + std::to_string(inherited), startSector,
+                                      sectorCount);
+    close(inherited);
+    return ok;
+}
+
 int FormatCard(const std::string& diskPath, int64_t fatMB) {
     const char* disk = diskPath.c_str();
     KvFSMasterInfo info{};

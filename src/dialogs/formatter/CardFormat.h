@@ -19,4 +19,8 @@ int FormatCard(const std::string& diskPath, int64_t fatMB);
 // it succeeded.
 bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64_t sectorCount);
 
+// The same on a disk already open for writing (the descriptor the disk service gave): mkfs.fat
+// writes through the descriptor, so it needs no more rights than the one who opened it.
+bool MakeFatFileSystemOnFd(int fd, uint64_t startSector, uint64_t sectorCount);
+
 }  // namespace zk

@@ -20,8 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -66,12 +64,6 @@ void Post(CKVFSFormatterDlg* dialog, long long step, long long detail) {
     QCoreApplication::postEvent(dialog, new CWindowMessage(WM_FORMAT_PROGRESS, step, detail));
 }
 
-// The node of a disk's first partition: "/dev/sdb" gives "/dev/sdb1", "/dev/mmcblk0" gives
-// "/dev/mmcblk0p1".
-QByteArray FirstPartitionNode(const QByteArray& disk) {
-    return disk + (disk.isEmpty() || !std::isdigit(static_cast<unsigned char>(disk.back())) ? "1" : "p1");
-}
-
 }  // namespace
 
 QRect CKVFSFormatterDlg::DluRect(int x, int y, int width, int height) {
@@ -101,6 +93,14 @@ CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
 CKVFSFormatterDlg::~CKVFSFormatterDlg() {
     if (m_worker.joinable()) {
         m_worker.join();
+    }
+    EndRun();
+}
+
+void CKVFSFormatterDlg::EndRun() {
+    if (m_runFd >= 0) {
+        ::close(m_runFd);
+        m_runFd = -1;
     }
 }
 
@@ -372,6 +372,15 @@ void CKVFSFormatterDlg::OnClickFormat() {
                              CQELDialogs::Error);
         return;
     }
+    // Opened here, where the disk service may ask the user; the worker writes through it.
+    const FormatDriveEntry& entry = m_drives[static_cast<size_t>(m_selected)];
+    const int fd = OpenRawDisk(QFile::decodeName(entry.diskPath), true);
+    if (fd < 0) {
+        CQELDialogs::Message(this, windowTitle(),
+                             QStringLiteral("The card cannot be opened for writing."),
+                             CQELDialogs::Error);
+        return;
+    }
     for (QWidget* w : {static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_reload),
                        static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_close)}) {
         w->setEnabled(false);
@@ -379,29 +388,29 @@ void CKVFSFormatterDlg::OnClickFormat() {
     if (m_worker.joinable()) {
         m_worker.join();  // the previous run has ended: it posted its last step
     }
-    m_running = m_drives[static_cast<size_t>(m_selected)];
+    EndRun();
+    m_runFd = fd;
     m_fatStart = 0;
     m_fatSectors = 0;
-    m_worker = std::thread(&CKVFSFormatterDlg::FormatWorker, this, m_running, m_plan);
+    m_worker = std::thread(&CKVFSFormatterDlg::FormatWorker, this, fd, entry, m_plan);
 }
 
 // Worker thread: partitions the card and lays the private partition out, posting each step.
-void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry entry,
+void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, int fd, FormatDriveEntry entry,
                                      PartitionPlan plan) {
-    const char* disk = entry.diskPath.constData();
     Post(dialog, 0, 0);
     KvFSMasterInfo info{};
-    const uint64_t totalKiB = ZK_KvFS_Get_Master_Device_Info(disk, &info) == 0
+    const uint64_t totalKiB = ZK_KvFS_Get_Master_Device_Info_Fd(fd, &info) == 0
                                   ? static_cast<uint64_t>(info.words[3]) * 512 / 1024
                                   : 0;
     // The disk written to must be the one the user picked: same node, same size.
     struct stat st {};
-    if (totalKiB == 0 || totalKiB != entry.sizeKiB || stat(disk, &st) != 0 ||
+    if (totalKiB == 0 || totalKiB != entry.sizeKiB || fstat(fd, &st) != 0 ||
         st.st_dev != entry.device || st.st_ino != entry.inode) {
         Post(dialog, 7, 0);
         return;
     }
-    if (ZK_KvFS_Delete_Partition(disk, 7) != 0) {
+    if (ZK_KvFS_Delete_Partition_Fd(fd) != 0) {
         Post(dialog, 7, 1);
         return;
     }
@@ -409,7 +418,7 @@ void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry
     int32_t fatStart = 0;
     int32_t fatSectors = 0;
     if (plan.fatMB != 0) {
-        if (ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_FAT, plan.fatMB, &fatStart, &fatSectors) != 0) {
+        if (ZK_KvFS_Create_Partition_Fd(fd, KVFS_PARTITION_FAT, plan.fatMB, &fatStart, &fatSectors) != 0) {
             Post(dialog, 7, 2);
             return;
         }
@@ -420,8 +429,8 @@ void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry
     const uint64_t privateMB = (totalKiB - static_cast<uint64_t>(plan.fatMB) * 1024) / 1024;
     int32_t unused[2] = {0, 0};
     if (totalKiB < static_cast<uint64_t>(plan.fatMB) * 1024 ||
-        ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE, static_cast<int64_t>(privateMB),
-                                 &unused[0], &unused[1]) != 0) {
+        ZK_KvFS_Create_Partition_Fd(fd, KVFS_PARTITION_PRIVATE, static_cast<int64_t>(privateMB),
+                                    &unused[0], &unused[1]) != 0) {
         Post(dialog, 7, 3);
         return;
     }
@@ -437,28 +446,12 @@ void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry
         e.fileCount = static_cast<uint32_t>(row.fileCount);
         e.option = static_cast<uint8_t>(row.option);
     }
-    if (ZK_KvFS_Format(disk, disk, 2, 2, &layout, 0) != 0) {
+    if (ZK_KvFS_Format_Fd(fd, &layout) != 0) {
         Post(dialog, 7, 4);
         return;
     }
     Post(dialog, 4, 0);
     Post(dialog, 5, plan.fatMB != 0 ? 1 : 0);
-}
-
-bool CKVFSFormatterDlg::MakeFatFileSystemOfRun() {
-    struct stat st {};
-    const QByteArray disk = m_running.diskPath;
-    if (stat(disk.constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
-        // A real card: the new partition's own device node, once the kernel shows it.
-        const QByteArray node = FirstPartitionNode(disk);
-        QElapsedTimer waited;
-        waited.start();
-        while (access(node.constData(), F_OK) != 0 && waited.elapsed() < 5000) {
-            QThread::msleep(50);
-        }
-        return MakeFatFileSystem(node.toStdString(), 0, m_fatSectors);
-    }
-    return MakeFatFileSystem(disk.toStdString(), m_fatStart, m_fatSectors);
 }
 
 void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
@@ -469,8 +462,10 @@ void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
         m_status->setText(QString::fromLatin1(kSteps[step].status));
         m_progress->setValue(kSteps[step].progress);
     } else if (step == 5) {
-        // The FAT file system, on this thread; the run's outcome for the owner.
-        m_formatSucceeded = detail != 0 && MakeFatFileSystemOfRun();
+        // The FAT file system, on this thread, through the run's descriptor; the run's outcome
+        // for the owner.
+        m_formatSucceeded = detail != 0 && MakeFatFileSystemOnFd(m_runFd, m_fatStart, m_fatSectors);
+        EndRun();
         m_runFinished = true;
         m_status->setText(QStringLiteral("Format Completed. Please reload drive list."));
         m_progress->setValue(100);
@@ -481,6 +476,7 @@ void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
         CQELDialogs::Message(this, windowTitle(), QStringLiteral("Format Completed."),
                              CQELDialogs::Information);
     } else if (step == 7) {
+        EndRun();
         m_formatRunning = false;
         m_runFinished = true;
         m_status->setText(QString::fromLatin1(detail >= 0 && detail <= 4 ? kErrors[detail]

@@ -73,10 +73,11 @@ private:
     void OnClickClose();
     void OnFormatProgress(long long step, long long detail);
     void OnDriveChange(long long eventCode, const QString& path);
-    bool MakeFatFileSystemOfRun();
     void SendBusy(int busy);
     bool IsSwallowedKey(const QEvent* event) const;
-    static void FormatWorker(CKVFSFormatterDlg* dialog, FormatDriveEntry entry, PartitionPlan plan);
+    static void FormatWorker(CKVFSFormatterDlg* dialog, int fd, FormatDriveEntry entry,
+                             PartitionPlan plan);
+    void EndRun();
 
     std::vector<FormatDriveEntry> m_drives;
     int m_selected = -1;
@@ -88,7 +89,7 @@ private:
     // Where the run put the FAT partition, written by the worker before it posts step 2.
     std::atomic<uint64_t> m_fatStart{0};
     std::atomic<uint64_t> m_fatSectors{0};
-    FormatDriveEntry m_running;
+    int m_runFd = -1;  // the card of the run, open for writing until the run ends
 
     QComboBox* m_list = nullptr;
     QLabel* m_capacity = nullptr;
