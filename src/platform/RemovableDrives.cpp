@@ -4,7 +4,9 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QVariantMap>
 
 #include <libudev.h>
@@ -286,6 +288,30 @@ bool UnmountDiskPartitions(const QString& diskPath, QString* busy) {
         *busy = left.join(QStringLiteral(", "));
     }
     return left.isEmpty();
+}
+
+bool FormatFirstPartitionWithDiskService(const QString& diskPath, int fatBits) {
+    const QString disk = QFileInfo(diskPath).fileName();
+    const QString name = disk + (disk.isEmpty() || !disk.back().isDigit() ? "1" : "p1");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(QStringLiteral("/sys/class/block/") + name) && waited.elapsed() < 10000) {
+        QThread::msleep(100);
+    }
+    QDBusInterface block(QStringLiteral("org.freedesktop.UDisks2"),
+                         QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + name,
+                         QStringLiteral("org.freedesktop.UDisks2.Block"),
+                         QDBusConnection::systemBus());
+    if (!block.isValid()) {
+        return false;
+    }
+    block.setTimeout(120000);
+    QVariantMap options;
+    options.insert(QStringLiteral("mkfs-args"),
+                   QStringList{QStringLiteral("-F"), QString::number(fatBits)});
+    const QDBusMessage reply =
+        block.call(QStringLiteral("Format"), QStringLiteral("vfat"), options);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace zk

@@ -50,4 +50,10 @@ int OpenRawDisk(const QString& diskPath, bool writable);
 // unmount.
 bool UnmountDiskPartitions(const QString& diskPath, QString* busy);
 
+// Has UDisks2 make a FAT file system (of fatBits 12, 16 or 32) on the first partition of a whole
+// disk: for an ordinary user, who may write the card through the descriptor the service gave
+// but may not run mkfs.fat on the partition's node. Waits up to 10 s for the partition to
+// appear. Returns false when the service is missing, refuses, or fails.
+bool FormatFirstPartitionWithDiskService(const QString& diskPath, int fatBits);
+
 }  // namespace zk

@@ -390,6 +390,7 @@ void CKVFSFormatterDlg::OnClickFormat() {
     }
     EndRun();
     m_runFd = fd;
+    m_runDisk = QFile::decodeName(entry.diskPath);
     m_fatStart = 0;
     m_fatSectors = 0;
     m_worker = std::thread(&CKVFSFormatterDlg::FormatWorker, this, fd, entry, m_plan);
@@ -465,6 +466,13 @@ void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
         // The FAT file system, on this thread, through the run's descriptor; the run's outcome
         // for the owner.
         m_formatSucceeded = detail != 0 && MakeFatFileSystemOnFd(m_runFd, m_fatStart, m_fatSectors);
+        struct stat st {};
+        if (!m_formatSucceeded && detail != 0 && fstat(m_runFd, &st) == 0 && S_ISBLK(st.st_mode)) {
+            // An ordinary user may not make the file system on the partition's node: the disk
+            // service does.
+            m_formatSucceeded = FormatFirstPartitionWithDiskService(
+                m_runDisk, m_fatSectors * 512 < (2ull << 30) ? 16 : 32);
+        }
         EndRun();
         m_runFinished = true;
         m_status->setText(QStringLiteral("Format Completed. Please reload drive list."));

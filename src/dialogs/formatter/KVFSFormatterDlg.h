@@ -90,6 +90,7 @@ private:
     std::atomic<uint64_t> m_fatStart{0};
     std::atomic<uint64_t> m_fatSectors{0};
     int m_runFd = -1;  // the card of the run, open for writing until the run ends
+    QString m_runDisk;
 
     QComboBox* m_list = nullptr;
     QLabel* m_capacity = nullptr;
