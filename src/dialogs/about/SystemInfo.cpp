@@ -1,0 +1,42 @@
+#include "dialogs/about/SystemInfo.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace zk {
+
+namespace {
+
+// The template's font, "MS Shell Dlg" 8 points: dialog units to pixels.
+QRect Dlu(int x, int y, int width, int height) {
+    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
+}
+
+}  // namespace
+
+QString CSystemInfo::Caption() {
+    return QStringLiteral(ZK_DESCRIPTION) + QStringLiteral(" 정보");
+}
+
+QString CSystemInfo::Text() {
+    return QStringLiteral("%1 %2\r\n\r\n버전 %3\r\n\r\n%4")
+        .arg(QStringLiteral(ZK_COMPANY_NAME), QStringLiteral(ZK_PRODUCT_NAME),
+             QStringLiteral(ZK_VERSION), QStringLiteral(ZK_COPYRIGHT));
+}
+
+CSystemInfo::CSystemInfo(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Caption());
+    setFixedSize(Dlu(0, 0, 231, 91).size());
+    auto* text = new QLabel(Text(), this);
+    text->setObjectName(QStringLiteral("1254"));
+    text->setGeometry(Dlu(7, 8, 217, 60));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setWordWrap(true);
+    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setGeometry(Dlu(174, 70, 50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace zk

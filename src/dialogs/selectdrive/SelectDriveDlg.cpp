@@ -1,0 +1,82 @@
+#include "dialogs/selectdrive/SelectDriveDlg.h"
+
+#include "core/config/ViewerConfig.h"
+#include "library/QELFileManager.h"
+#include "ui/skin/QELButton.h"
+#include "ui/skin/QELMemDC.h"
+
+#include <QComboBox>
+#include <QPainter>
+
+namespace zk {
+
+namespace {
+
+QString LanguageString(const char* id) {
+    QString text;
+    CViewerConfig::GetInstance()->GetString(id, text);
+    return text;
+}
+
+}  // namespace
+
+CSelectDriveDlg::CSelectDriveDlg(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(455, 181);
+    m_driveBox = new QComboBox(this);
+    m_driveBox->setObjectName(QStringLiteral("1024"));
+    m_close = new CQELButton(this);
+    m_close->setObjectName(QStringLiteral("1181"));
+    m_ok = new CQELButton(this);
+    m_ok->setObjectName(QStringLiteral("1"));
+    connect(m_ok, &CQELButton::clicked, this, &CSelectDriveDlg::OnOK);
+    connect(m_close, &CQELButton::clicked, this, &QDialog::reject);
+}
+
+void CSelectDriveDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CSelectDriveDlg::OnInitDialog() {
+    // Centred on the owner, 455 x 181, whatever the font.
+    if (QWidget* owner = parentWidget()) {
+        const QRect frame = owner->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+    }
+    m_close->LoadStateBitmaps(145, 147, 146, 0, 145, 145);
+    m_close->SetTipText(LanguageString("SELDRV_BTIP_CLOSE"));
+    m_close->setGeometry(382, 8, 65, 28);
+    m_driveBox->setGeometry(110, 90, 240, 30);
+    m_ok->LoadStateBitmaps(380, 382, 381, 383, 380, 380);
+    m_ok->SetTipText(LanguageString("SELDRV_BTIP_OK"));
+    m_ok->setGeometry(143, 130, 158, 36);
+    if (!m_catalogue) {
+        return;
+    }
+    const int count = m_catalogue->ScanDrives();
+    for (int i = 0; i < count; ++i) {
+        m_driveBox->addItem(m_catalogue->GetDrive(i)->label);  // positions as in the drive list
+    }
+    m_driveBox->setCurrentIndex(0);
+}
+
+void CSelectDriveDlg::OnOK() {
+    m_selection = m_driveBox->currentIndex();
+    accept();
+}
+
+void CSelectDriveDlg::paintEvent(QPaintEvent*) {
+    if (m_background.isNull()) {
+        m_background = LoadSkinBitmap(131);
+    }
+    QPainter painter(this);
+    CQELMemDC memory(&painter, rect(), false);
+    memory.drawPixmap(rect(), m_background);
+}
+
+}  // namespace zk
