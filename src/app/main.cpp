@@ -1,13 +1,17 @@
 #include "app/ZkViewerApp.h"
+#include "ui/skin/QELMemDC.h"
 #include "ui/skin/SkinGallery.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zkviewer"));
+    QApplication::setDesktopFileName(QStringLiteral("zkviewer"));
+    QApplication::setWindowIcon(QIcon(zk::LoadSkinBitmap(119)));
     // "--skin-gallery OUT.png": draw every skinned control into one picture and exit.
     const QStringList args = QApplication::arguments();
     const qsizetype gallery = args.indexOf(QStringLiteral("--skin-gallery"));

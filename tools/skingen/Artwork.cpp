@@ -572,6 +572,26 @@ QImage GSensorWindow() {
     return image;
 }
 
+// The window and desktop icon (119): a dash camera's lens on the skin's panel colour.
+QImage AppIcon() {
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kPanelEdge, 6));
+    p.setBrush(kPanel);
+    p.drawRoundedRect(QRectF(16, 48, 224, 160), 36, 36);
+    p.setBrush(kBase);
+    p.setPen(QPen(kAccent, 10));
+    p.drawEllipse(QPointF(128, 128), 58, 58);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kIcon);
+    p.drawEllipse(QPointF(128, 128), 26, 26);
+    p.setBrush(kAxisY);
+    p.drawEllipse(QPointF(204, 76), 10, 10);  // the recording light
+    return image;
+}
+
 struct ButtonSet {
     int normal, pressed, hover, disabled;  // 0: no such picture
     Icon icon;
@@ -626,6 +646,7 @@ std::vector<Picture> AllPictures() {
     add(450, Band(101, 54, false));
     add(449, Band(101, 82, false));
     add(131, DriveDialog());
+    add(119, AppIcon());
     add(130, GSensorWindow());
     // Dialog buttons: close (65 x 28) and OK (158 x 36); 383 (OK disabled) does not exist.
     add(145, TextButton({65, 28}, QStringLiteral("닫기"), State::Normal));

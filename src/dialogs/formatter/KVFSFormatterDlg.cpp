@@ -73,7 +73,6 @@ QRect CKVFSFormatterDlg::DluRect(int x, int y, int width, int height) {
 
 CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Format"));
-    setWindowIcon(QIcon(QStringLiteral(":/skin/119.png")));
     QFont font(QStringLiteral("Noto Sans"));
     font.setPointSizeF(7.5);  // as wide as the template's font, so every text fits its place
     setFont(font);
