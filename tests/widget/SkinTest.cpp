@@ -209,6 +209,13 @@ void SkinTest::sliderMapsValuesAndPixels() {
         QCOMPARE(s.ValueToPixel(c.value), c.pixel);
     }
     QCOMPARE(seek.PixelToValue(133), 25);
+    // At the start of the range the seek bar is all track, at the end all filled.
+    const QColor trackColour = LoadSkinBitmap(356).toImage().pixelColor(266, 10);
+    const QColor filledColour = LoadSkinBitmap(357).toImage().pixelColor(266, 10);
+    for (const auto& [value, colour] : {std::pair{0, trackColour}, std::pair{100, filledColour}}) {
+        seek.SetSliderPos(value);
+        QCOMPARE(seek.grab().toImage().pixelColor(266, 10), colour);
+    }
     CQELSlider brightness;
     brightness.LoadTrackBitmaps(405, 399);
     brightness.LoadKnobBitmaps(694, 695);

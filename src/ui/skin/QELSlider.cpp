@@ -1,5 +1,7 @@
 #include "ui/skin/QELSlider.h"
 
+#include <algorithm>
+
 #include "ui/skin/QELMemDC.h"
 
 #include <QApplication>
@@ -81,8 +83,15 @@ void CQELSlider::paintEvent(QPaintEvent*) {
     CQELMemDC painter(&screen, m_client.isEmpty() ? rect() : m_client, false);
     const int p = ValueToPixel(m_position);
     if (m_hasTrack) {
-        painter.drawPixmap(QPoint(p, 0), m_track, QRect(p, 0, m_width - p, m_height));
-        painter.drawPixmap(QPoint(0, 0), m_filled, QRect(0, 0, p, m_height));
+        // A source rectangle of no width would mean "to the end of the picture" to the
+        // painter: at the ends of the range only one of the two parts is drawn.
+        const int split = std::clamp(p, 0, m_width);
+        if (split < m_width) {
+            painter.drawPixmap(QPoint(split, 0), m_track, QRect(split, 0, m_width - split, m_height));
+        }
+        if (split > 0) {
+            painter.drawPixmap(QPoint(0, 0), m_filled, QRect(0, 0, split, m_height));
+        }
     }
     if (m_hasKnob) {
         painter.drawPixmap(QPoint(p - m_knobWidth / 2, 0), m_dragging ? m_knobPressed : m_knob);
