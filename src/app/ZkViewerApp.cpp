@@ -24,22 +24,31 @@ void OnTerminationSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[0], &byte, 1);
 }
 
-void CloseOnTerminationSignal(CZkViewerDlg& dialog) {
+// Installed before the window is built (which takes a moment: the media framework loads its
+// elements), so a signal that comes early is kept in the pipe and closes the window as soon as
+// it runs.
+void CatchTerminationSignals() {
     if (s_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, &dialog);
-    QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(s_signalPipe[1], &byte, 1);
-        dialog.reject();
-    });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void CloseOnTerminationSignal(CZkViewerDlg& dialog) {
+    if (s_signalPipe[1] < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, &dialog);
+    QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(s_signalPipe[1], &byte, 1);
+        dialog.done(QDialog::Rejected);
+    });
 }
 
 }  // namespace
@@ -66,6 +75,7 @@ bool CZkViewerApp::InitInstance() {
     // A missing or broken file leaves the defaults; the loader reports why on standard output.
     zk::CViewerConfig::GetInstance()->Load(QStringLiteral("viewerconfig.cfg"));
 
+    CatchTerminationSignals();
     auto* dialog = new CZkViewerDlg();
     QObject::connect(m_instance.get(), &CSingleInstance::activationRequested, dialog,
                      &CZkViewerDlg::BringToFront);

@@ -1,13 +1,103 @@
 #pragma once
 
-#include <QDialog>
+#include "drivingdata/QELTextData.h"
+#include "library/QELFileManager.h"
+#include "mainwnd/LayoutRegistry.h"
+#include "playback/QELPlayer.h"
 
-// The viewer's main window, run modally by the application object.
+#include <QDialog>
+#include <QPixmap>
+#include <QPoint>
+
+#include <array>
+#include <memory>
+
+class QProgressBar;
+class QRadioButton;
+class QTreeWidget;
+
+namespace zk {
+class CQELButton;
+class CQELSlider;
+class CQELText;
+class CQELVideoView;
+}  // namespace zk
+
+// The viewer's main window: frameless, skinned, 1026 x 770, run modally by the application
+// object. Every control carries its ID as object name ("1006" is play / pause) and is placed
+// through the layout registry, so a view mode moves them all by one rule.
 class CZkViewerDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CZkViewerDlg(QWidget* parent = nullptr);
+    ~CZkViewerDlg() override;
 
     // Shows the window in front of the others; a second start of the viewer asks for this.
     void BringToFront();
+
+    // Bits of m_viewFlags.
+    static constexpr uint32_t kRebuildBackground = 0x1;
+    static constexpr uint32_t kDraggable = 0x2;
+    static constexpr uint32_t kSwapped = 0x20;
+    static constexpr uint32_t kMapShown = 0x40;
+
+    const zk::CLayoutRegistry& layouts() const { return m_layouts; }
+    int viewMode() const { return m_viewMode; }
+    uint32_t viewFlags() const { return m_viewFlags; }
+    zk::CQELFileManager& fileManager() { return m_fileManager; }
+    int backgroundCompositions() const { return m_compositions; }
+
+public slots:
+    // Escape and Alt+F4 do not close the viewer: only its close button does.
+    void reject() override {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void BuildSkin(int width, int height);
+    void PrepareFileManager();
+    void CheckOutsideFilters();
+    void ResetPlayer();
+    void ComposeBackground();
+    void OnClickMinimize();
+    void OnClickClose();
+    zk::CQELButton* MakeButton(int id);
+
+    uint32_t m_viewFlags = kRebuildBackground | kDraggable;
+    zk::CQELPlayer m_player;
+    std::array<zk::CQELVideoView*, 4> m_panes{};
+    QWidget* m_mapView = nullptr;  // the map page's slot, filled by the map view
+    QTreeWidget* m_list = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::array<QRadioButton*, 4> m_typeRadios{};
+    zk::CQELSlider* m_seek = nullptr;
+    zk::CQELSlider* m_speed = nullptr;
+    zk::CQELSlider* m_volume = nullptr;
+    zk::CQELSlider* m_brightness = nullptr;
+    zk::CQELText* m_time = nullptr;
+    zk::CQELText* m_latitude = nullptr;
+    zk::CQELText* m_longitude = nullptr;
+    zk::CQELText* m_speedText = nullptr;
+    QRect m_mainRect{15, 60, 678, 392};
+    QRect m_smallRect{700, 60, 320, 240};
+    QRect m_fullClient{0, 0, 1280, 1024};
+    QRect m_fullVideo{0, 62, 1280, 826};
+    zk::CLayoutRegistry m_layouts;
+    zk::CQELTextData m_textData;
+    std::unique_ptr<zk::IQELShell> m_shell;  // the catalogue's dialogs
+    zk::CQELFileManager m_fileManager;
+    int m_viewMode = 0;
+    QPixmap m_background;  // the composed skin, rebuilt only when kRebuildBackground is set
+    int m_compositions = 0;
+    QString m_executableDirectory;
+    int m_nCurPlayIndex = -1;
+    int m_filterKind = 4;
+    int m_savedVolume = 50;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
 };
