@@ -3,6 +3,7 @@
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "platform/AppFolders.h"
+#include "platform/DriveMonitor.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/skin/QELButton.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace zk;
@@ -120,6 +122,18 @@ void CZkViewerDlg::OnInitDialog() {
     for (int i = 0; i < 4; ++i) {
         m_panes[static_cast<size_t>(i)]->setObjectName(QString::number(kPaneIds[i]));
     }
+    m_playbackTimer = new QTimer(this);
+    m_playbackTimer->setSingleShot(true);
+    connect(m_playbackTimer, &QTimer::timeout, this, &CZkViewerDlg::OnPlaybackTick);
+    m_openTimer = new QTimer(this);
+    m_openTimer->setSingleShot(true);
+    connect(m_openTimer, &QTimer::timeout, this, &CZkViewerDlg::OnOpenTimer);
+    // Drive and medium changes, as the shell's notifications would bring them.
+    auto* monitor = new CDriveMonitor(this);
+    if (!monitor->isActive()) {
+        DeveloperPrint("Shell notification failed\n");
+    }
+    connect(monitor, &CDriveMonitor::driveNotify, this, &CZkViewerDlg::OnDriveNotify);
     PrepareFileManager();
     m_player.Attach(m_panes[0], m_panes[1]);
     CheckOutsideFilters();
@@ -199,6 +213,10 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
             &CZkViewerDlg::OnClickMinimize);
     connect(findChild<CQELButton*>(QStringLiteral("1001")), &CQELButton::clicked, this,
             &CZkViewerDlg::OnClickClose);
+    connect(findChild<CQELButton*>(QStringLiteral("1012")), &CQELButton::clicked, this,
+            &CZkViewerDlg::OnClickOpen);
+    connect(findChild<CQELButton*>(QStringLiteral("1006")), &CQELButton::clicked, this,
+            &CZkViewerDlg::OnClickPlay);
 
     m_seek = new CQELSlider(this, 1002);
     m_seek->setObjectName(QStringLiteral("1002"));
@@ -252,6 +270,9 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         m_typeRadios[static_cast<size_t>(i)] = radio;
     }
     m_typeRadios[0]->setChecked(true);
+    for (QRadioButton* radio : m_typeRadios) {
+        connect(radio, &QRadioButton::clicked, this, &CZkViewerDlg::OnTypeFilter);
+    }
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("1013"));
@@ -270,8 +291,13 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_list->setStyleSheet(QStringLiteral(
         "QTreeWidget { background: black; color: rgb(200, 200, 200); border: none; }"
         "QTreeWidget::item:selected, QTreeWidget::item:selected:!active "
-        "{ background: rgb(230, 171, 40); color: black; }"));
+        "{ background: rgb(230, 171, 40); color: black; }"
+        "QHeaderView::section { background: rgb(29, 34, 40); color: rgb(169, 169, 169); "
+        "border: none; padding: 2px; }"));
     m_layouts.RegisterLayout(5000, m_list, 0, {703, 340, 320, 410}, QRect());
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        OnListDoubleClicked(m_list->indexOfTopLevelItem(item));
+    });
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("1243"));
@@ -301,18 +327,6 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     }
     m_viewFlags |= kRebuildBackground;
     update();
-}
-
-void CZkViewerDlg::ResetPlayer() {
-    m_player.Close();
-    m_nCurPlayIndex = -1;
-    m_list->clear();
-    m_time->setText(QStringLiteral("00:00 / 00:00"));
-    m_seek->SetSliderPos(0);
-    for (int id : {1005, 1009, 1006, 1010, 1008}) {
-        findChild<CQELButton*>(QString::number(id))->setEnabled(false);
-    }
-    m_seek->setEnabled(false);
 }
 
 void CZkViewerDlg::ComposeBackground() {
@@ -374,11 +388,7 @@ void CZkViewerDlg::OnClickMinimize() {
 }
 
 void CZkViewerDlg::OnClickClose() {
-    if (CQELPlaybackGraph* graph = m_player.graph()) {
-        graph->Stop();
-        m_player.SeekMs(0);
-        graph->Stop();
-        m_player.Close();
-    }
+    CloseCurrent();
+    m_playbackTimer->stop();
     done(QDialog::Accepted);
 }

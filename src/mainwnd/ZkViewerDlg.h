@@ -13,6 +13,7 @@
 #include <memory>
 
 class QProgressBar;
+class QTimer;
 class QRadioButton;
 class QTreeWidget;
 
@@ -41,7 +42,18 @@ public:
     static constexpr uint32_t kSwapped = 0x20;
     static constexpr uint32_t kMapShown = 0x40;
 
+    // "mm:ss" of a time in milliseconds; whole hours are not shown.
+    static QString FormatMinutesSeconds(uint64_t ms);
+
+    // A drive or medium change from the drive monitor (event code as the shell gives them).
+    void OnDriveNotify(long eventCode, const QString& path);
+
     const zk::CLayoutRegistry& layouts() const { return m_layouts; }
+    int currentPlayIndex() const { return m_nCurPlayIndex; }
+    zk::CQELPlayer& player() { return m_player; }
+    const zk::CQELTextData& textData() const { return m_textData; }
+    QString savePath() const { return m_savePath; }
+    QString capturePath() const { return m_capturePath; }
     int viewMode() const { return m_viewMode; }
     uint32_t viewFlags() const { return m_viewFlags; }
     zk::CQELFileManager& fileManager() { return m_fileManager; }
@@ -52,6 +64,7 @@ public slots:
     void reject() override {}
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -62,7 +75,30 @@ private:
     void BuildSkin(int width, int height);
     void PrepareFileManager();
     void CheckOutsideFilters();
+    // Recording list and type filter.
+    void OnClickOpen();
+    void ShowTypeFilter(bool show);
+    void OnTypeFilter();
+    int FillList();
+    void OnListDoubleClicked(int row);
+    void SelectRow(int row);
+    void EnableToolbarForSource();
+    // Playback control and timers.
+    void PlayCurrent();
+    void OnRecordingOpened();
+    void StopPlayback();
     void ResetPlayer();
+    void CloseCurrent();
+    void ShowPlayingLook();
+    void ShowPausedLook();
+    void OnClickPlay();
+    void OnOpenTimer();
+    void OnPlaybackTick();
+    void UpdateTimeDisplay();
+    void LayoutVideoPanes(int channels);
+    void ResetSliders(bool enabled);
+    void ResetPositionLabels();
+    void Enable(std::initializer_list<int> ids, bool enabled);
     void ComposeBackground();
     void OnClickMinimize();
     void OnClickClose();
@@ -100,4 +136,10 @@ private:
     int m_savedVolume = 50;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    QTimer* m_playbackTimer = nullptr;  // TIMER_PLAYBACK, 257: the 100 ms tick, one-shot
+    QTimer* m_openTimer = nullptr;      // TIMER_OPEN, 258: the delayed open
+    QString m_currentFileName;
+    QString m_savePath;
+    QString m_capturePath;
+    int m_busy = 0;
 };

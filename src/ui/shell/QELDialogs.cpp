@@ -1,5 +1,6 @@
 #include "ui/shell/QELDialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 
 namespace zk {
@@ -58,6 +59,16 @@ std::optional<QString> CQELDialogs::BrowseForFolder(QWidget* parent, const QStri
     }
     const QString chosen = QFileDialog::getExistingDirectory(parent, title, initialFolder);
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+}
+
+int CQELDialogs::Exec(QDialog& dialog) {
+    if (const auto answer = NextAnswer({Shown::Dialog, dialog.windowTitle(), QString(), Information})) {
+        dialog.show();
+        const int result = answer->act ? answer->act(dialog) : QDialog::Rejected;
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
 }
 
 std::optional<QString> CQELDialogs::SaveFileName(QWidget* parent, const QString& title,

@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace zk {
@@ -27,13 +29,15 @@ public:
     // A folder picker; empty when the user cancelled.
     static std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title,
                                                   const QString& initialFolder);
+    // A modal dialog of the viewer's own (drive selection, settings, format): its result.
+    static int Exec(QDialog& dialog);
     // A save dialog; empty when the user cancelled.
     static std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                                const QString& suggested, const QString& filter);
 
     // The test side.
     struct Shown {
-        enum Kind { MessageBox, Folder, SaveFile } kind;
+        enum Kind { MessageBox, Folder, SaveFile, Dialog } kind;
         QString title;
         QString text;  // the message, or the initial folder or suggested name
         Icon icon = Information;
@@ -41,6 +45,9 @@ public:
     struct Answer {
         QMessageBox::StandardButton button = QMessageBox::Ok;
         std::optional<QString> path;  // for pickers; empty: cancel
+        // For a dialog of the viewer's own: what the user does in it, shown, and the result
+        // (no action: the dialog is cancelled).
+        std::function<int(QDialog&)> act;
     };
     static void SetAnswering(bool answering);
     static void QueueAnswer(const Answer& answer);
