@@ -52,18 +52,6 @@ void CZkViewerDlg::ResetPositionLabels() {
     }
 }
 
-void CZkViewerDlg::LayoutVideoPanes(int channels) {
-    // Pane 0 in the main rectangle, pane 1 in the small one when there is a second camera.
-    const bool swapped = (m_viewFlags & kSwapped) != 0 && channels >= 2;
-    m_panes[0]->setGeometry(swapped ? m_smallRect : m_mainRect);
-    m_panes[1]->setGeometry(channels >= 2 ? (swapped ? m_mainRect : m_smallRect) : QRect());
-    m_panes[2]->setGeometry(QRect());
-    m_panes[3]->setGeometry(QRect());
-    for (int i = 0; i < 4; ++i) {
-        m_panes[static_cast<size_t>(i)]->setVisible(i == 0 || (i == 1 && channels >= 2));
-    }
-}
-
 void CZkViewerDlg::PlayCurrent() {
     m_player.setParseOption(false);
     if (CQELPlaybackGraph* graph = m_player.graph()) {

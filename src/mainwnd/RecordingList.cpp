@@ -8,6 +8,7 @@
 #include "platform/DriveMonitor.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/shell/WindowMessage.h"
+#include "ui/skin/QELSlider.h"
 
 #include <QRadioButton>
 #include <QTimer>
@@ -174,6 +175,10 @@ void CZkViewerDlg::OnDriveNotify(long eventCode, const QString& path) {
 bool CZkViewerDlg::event(QEvent* event) {
     if (event->type() == WM_BUSY) {
         m_busy = static_cast<int>(static_cast<CWindowMessage*>(event)->wParam());
+        return true;
+    }
+    if (event->type() == WM_SLIDER_CHANGED) {
+        OnSliderChanged(static_cast<CSliderEvent*>(event)->wParam());
         return true;
     }
     return QDialog::event(event);

@@ -11,6 +11,7 @@
 #include "ui/skin/QELSlider.h"
 #include "ui/skin/QELText.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -217,6 +218,18 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
             &CZkViewerDlg::OnClickOpen);
     connect(findChild<CQELButton*>(QStringLiteral("1006")), &CQELButton::clicked, this,
             &CZkViewerDlg::OnClickPlay);
+    const std::pair<int, void (CZkViewerDlg::*)()> kCommands[] = {
+        {1005, &CZkViewerDlg::OnClickPrevious}, {1008, &CZkViewerDlg::OnClickNext},
+        {1009, &CZkViewerDlg::OnClickBack},     {1010, &CZkViewerDlg::OnClickForward},
+        {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
+        {1099, &CZkViewerDlg::OnClickMapView},
+    };
+    for (const auto& [id, handler] : kCommands) {
+        connect(findChild<CQELButton*>(QString::number(id)), &CQELButton::clicked, this, handler);
+    }
+    connect(findChild<CQELButton*>(QStringLiteral("1018")), &CQELButton::clicked, this, [this] {
+        m_viewMode != 0 ? LeaveFullScreen() : EnterFullScreen();
+    });
 
     m_seek = new CQELSlider(this, 1002);
     m_seek->setObjectName(QStringLiteral("1002"));
@@ -327,6 +340,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     }
     m_viewFlags |= kRebuildBackground;
     update();
+    // Every key of the window and its controls goes through the window's own handler.
+    qApp->installEventFilter(this);
 }
 
 void CZkViewerDlg::ComposeBackground() {

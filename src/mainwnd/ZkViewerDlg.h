@@ -13,6 +13,7 @@
 #include <memory>
 
 class QProgressBar;
+class QKeyEvent;
 class QTimer;
 class QRadioButton;
 class QTreeWidget;
@@ -44,6 +45,8 @@ public:
 
     // "mm:ss" of a time in milliseconds; whole hours are not shown.
     static QString FormatMinutesSeconds(uint64_t ms);
+    // The playback rate of a speed slider value.
+    static float SpeedRate(int value);
 
     // A drive or medium change from the drive monitor (event code as the shell gives them).
     void OnDriveNotify(long eventCode, const QString& path);
@@ -69,6 +72,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -99,6 +105,20 @@ private:
     void ResetSliders(bool enabled);
     void ResetPositionLabels();
     void Enable(std::initializer_list<int> ids, bool enabled);
+    // Transport, sliders and keys.
+    void OnClickPrevious();
+    void OnClickNext();
+    void OnClickBack();
+    void OnClickForward();
+    void OnClickSound();
+    void OnSliderChanged(int id);
+    bool OnKeyDown(QKeyEvent* event);
+    // View modes.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void OnClickSwap();
+    void OnClickMapView();
+    int ChannelCount() const;
     void ComposeBackground();
     void OnClickMinimize();
     void OnClickClose();
@@ -123,6 +143,7 @@ private:
     QRect m_smallRect{700, 60, 320, 240};
     QRect m_fullClient{0, 0, 1280, 1024};
     QRect m_fullVideo{0, 62, 1280, 826};
+    QRect m_normalGeometry;  // where the window was before full screen
     zk::CLayoutRegistry m_layouts;
     zk::CQELTextData m_textData;
     std::unique_ptr<zk::IQELShell> m_shell;  // the catalogue's dialogs

@@ -6,6 +6,7 @@
 #include "ui/shell/QELDialogs.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/skin/QELButton.h"
+#include "ui/skin/QELSlider.h"
 #include "ui/skin/QELText.h"
 
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <gst/gst.h>
 
 using namespace zk;
 
@@ -30,11 +33,19 @@ private slots:
     void timesDropWholeHours();
     void openAFolderPlayToTheEndAndAdvance();
     void cancelledOpenKeepsTheList();
+    void keysAndTransport();
+    void soundSpeedAndBrightness();
+    void fullScreenAndBack();
+    void swapAndMapForOneTwoAndFourCameras();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
     void OpenFolder(const QString& folder);
+    // Opens a folder in a new window and plays its row.
+    void OpenAndPlay(CZkViewerDlg& window, const QString& folder, int row);
+    static void Record(const QString& path, const QStringList& options);
     QTemporaryDir m_recordings;
+    QTemporaryDir m_cameras;  // one, two and four cameras
 };
 
 void MainWindowTest::initTestCase() {
@@ -42,14 +53,44 @@ void MainWindowTest::initTestCase() {
     qunsetenv("ZK_SIMULATED_DRIVES");
     CQELDialogs::SetAnswering(true);
     for (const char* name : {"NORMAL_20150321_143000.avi", "NORMAL_20150321_143100.avi"}) {
-        QProcess record;
-        record.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
-                     {QStringLiteral("record"), m_recordings.filePath(QString::fromLatin1(name)),
-                      "--seconds", "2", "--fps", "10", "--size", "160x120,128x96"});
-        QVERIFY(record.waitForFinished(60000));
-        QCOMPARE(record.exitCode(), 0);
+        Record(m_recordings.filePath(QString::fromLatin1(name)),
+               {"--seconds", "2", "--fps", "10", "--size", "160x120,128x96"});
     }
+    Record(m_cameras.filePath("NORMAL_20150321_150000.avi"),
+           {"--seconds", "6", "--fps", "10", "--channels", "1", "--size", "160x120"});
+    Record(m_cameras.filePath("NORMAL_20150321_150100.avi"),
+           {"--seconds", "6", "--fps", "10", "--size", "160x120,128x96"});
+    Record(m_cameras.filePath("NORMAL_20150321_150200.avi"),
+           {"--seconds", "6", "--fps", "10", "--channels", "4", "--size", "128x96"});
     QVERIFY(CViewerConfig::GetInstance()->LoadFile(QStringLiteral(ZK_BIN_DIR "/viewerconfig.cfg")));
+}
+
+// What a slider posts to its window when the user lets go of it.
+static void SendSliderChanged(CZkViewerDlg& window, int id, int value) {
+    CSliderEvent changed(WM_SLIDER_CHANGED, id, value);
+    QApplication::sendEvent(&window, &changed);
+}
+
+void MainWindowTest::Record(const QString& path, const QStringList& options) {
+    QProcess record;
+    record.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"), QStringList{"record", path} + options);
+    QVERIFY(record.waitForFinished(60000));
+    QCOMPARE(record.exitCode(), 0);
+}
+
+void MainWindowTest::OpenAndPlay(CZkViewerDlg& window, const QString& folder, int row) {
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    OpenFolder(folder);
+    QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto* list = window.findChild<QTreeWidget*>("1013");
+    QVERIFY(list->topLevelItemCount() > row);
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    CQELDialogs::TakeShown();
 }
 
 void MainWindowTest::anchoredRectangles() {
@@ -258,6 +299,138 @@ void MainWindowTest::cancelledOpenKeepsTheList() {
     QCOMPARE(shown[1].text, noFiles);
     QCOMPARE(shown[1].icon, CQELDialogs::Error);
     QCOMPARE(list->topLevelItemCount(), 2);
+}
+
+void MainWindowTest::keysAndTransport() {
+    CZkViewerDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Space without a source opens the drive selection; F1 the about box; Enter and Alt+F4
+    // do nothing.
+    CQELDialogs::TakeShown();
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+    auto shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{3});  // the selection, its "no files", the about box
+    QCOMPARE(shown[0].kind, CQELDialogs::Shown::Dialog);
+    QVERIFY(shown[2].title.endsWith(QStringLiteral(" 정보")));
+    QVERIFY(window.isVisible());
+
+    OpenAndPlay(window, m_recordings.path(), 0);
+    // Previous on the first row does nothing; Page Down goes to the next one.
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    QCOMPARE(window.currentPlayIndex(), 0);
+    QTest::keyClick(window.findChild<QTreeWidget*>("1013"), Qt::Key_PageDown);  // keys never reach the list
+    QCOMPARE(window.currentPlayIndex(), 1);
+    // Next on the last row stops, and the list stays.
+    QTest::mouseClick(window.findChild<CQELButton*>("1008"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(window.currentPlayIndex(), -1);
+    QCOMPARE(window.findChild<QTreeWidget*>("1013")->topLevelItemCount(), 2);
+    // Space plays the selected row again; Escape stops.
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(window.currentPlayIndex(), -1);
+    QVERIFY(window.isVisible());
+}
+
+void MainWindowTest::soundSpeedAndBrightness() {
+    CZkViewerDlg window;
+    OpenAndPlay(window, m_cameras.path(), 1);
+    auto* volume = window.findChild<CQELSlider*>("1004");
+    auto* sound = window.findChild<CQELButton*>("1023");
+    QCOMPARE(volume->GetSliderPos(), 50);
+    volume->SetSliderPos(30);
+    SendSliderChanged(window, 1004, 30);
+    QCOMPARE(waveOutGetVolume(), (19660u << 16) | 19660u);  // trunc(30 x 655.35)
+    QTest::mouseClick(sound, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(sound->GetCheck(), 1);
+    QCOMPARE(volume->GetSliderPos(), 0);
+    QVERIFY(!volume->isEnabled());
+    QCOMPARE(waveOutGetVolume(), 0u);
+    QTest::mouseClick(sound, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(volume->GetSliderPos(), 30);
+    QVERIFY(volume->isEnabled());
+
+    // Speed changed while paused: the rate stays until the next change while running.
+    QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(window.player().graph()->state(), Paused);
+    auto* speed = window.findChild<CQELSlider*>("1003");
+    speed->SetSliderPos(8);
+    SendSliderChanged(window, 1003, 8);
+    QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().graph()->rate(), 1.0f);
+    QCOMPARE(CZkViewerDlg::SpeedRate(8), 2.0f);
+    QCOMPARE(CZkViewerDlg::SpeedRate(0), 1.0f);
+    // Brightness reaches every decoder.
+    auto* brightness = window.findChild<CQELSlider*>("1112");
+    brightness->SetSliderPos(40);
+    SendSliderChanged(window, 1112, 40);
+    GstElement* balance = gst_bin_get_by_name(GST_BIN(window.player().graph()->pipeline()), "balance");
+    QVERIFY(balance);
+    double level = 0;
+    g_object_get(balance, "brightness", &level, nullptr);
+    QCOMPARE(level, 0.4);
+    gst_object_unref(balance);
+}
+
+void MainWindowTest::fullScreenAndBack() {
+    CZkViewerDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect normal = window.geometry();
+    // A double click outside the main rectangle does nothing.
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 30));
+    QCOMPARE(window.viewMode(), 0);
+    QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(window.viewMode(), 2);
+    const QRect screen = window.screen()->availableGeometry();
+    QCOMPARE(window.geometry(), screen);
+    const int W = screen.width();
+    const int H = screen.height();
+    QCOMPARE(window.findChild<QWidget*>("1001")->geometry(), QRect(W - 40, 10, 30, 30));
+    QCOMPARE(window.findChild<QWidget*>("1006")->geometry(), QRect(W / 2 + 12, H - 60, 30, 30));
+    QCOMPARE(window.findChild<QWidget*>("1002")->geometry(), QRect(W / 2 - 624, H - 133, 1145, 20));
+    QVERIFY(!window.findChild<QWidget*>("1013")->isVisible());
+    QVERIFY(!(window.viewFlags() & CZkViewerDlg::kDraggable));
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window.viewMode(), 0);
+    QCOMPARE(window.geometry(), normal);
+    QCOMPARE(window.findChild<QWidget*>("1002")->geometry(), QRect(32, 460, 532, 20));
+    QVERIFY(window.findChild<QWidget*>("1013")->isVisible());
+    QVERIFY(window.viewFlags() & CZkViewerDlg::kDraggable);
+}
+
+void MainWindowTest::swapAndMapForOneTwoAndFourCameras() {
+    const QRect mainRect(15, 60, 678, 392);
+    const QRect smallRect(700, 60, 320, 240);
+    for (int row = 0; row < 3; ++row) {  // one, two and four cameras
+        CZkViewerDlg window;
+        OpenAndPlay(window, m_cameras.path(), row);
+        auto* pane0 = window.findChild<QWidget*>("1155");
+        auto* pane1 = window.findChild<QWidget*>("1157");
+        auto* map = window.findChild<QWidget*>("1106");
+        auto* swap = window.findChild<CQELButton*>("1097");
+        QCOMPARE(pane0->geometry(), mainRect);
+        QCOMPARE(pane1->geometry(), row == 0 ? QRect() : smallRect);
+        QCOMPARE(swap->isEnabled(), row == 1);
+        if (row == 1) {
+            QTest::mouseClick(swap, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+            QCOMPARE(pane1->geometry(), mainRect);
+            QCOMPARE(pane0->geometry(), smallRect);
+            QTest::mouseClick(swap, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        }
+        // The map in the small place (the recordings carry GPS fixes).
+        QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QCOMPARE(map->geometry(), smallRect);
+        QCOMPARE(pane0->geometry(), mainRect);
+        QVERIFY(pane1->geometry().isEmpty());
+        QVERIFY(window.findChild<QWidget*>("1158")->geometry().isEmpty());
+        QVERIFY(window.findChild<QWidget*>("1156")->geometry().isEmpty());
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
