@@ -222,7 +222,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         {1005, &CZkViewerDlg::OnClickPrevious}, {1008, &CZkViewerDlg::OnClickNext},
         {1009, &CZkViewerDlg::OnClickBack},     {1010, &CZkViewerDlg::OnClickForward},
         {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
-        {1099, &CZkViewerDlg::OnClickMapView},
+        {1099, &CZkViewerDlg::OnClickMapView},  {1115, &CZkViewerDlg::OnClickSettings},
+        {1019, &CZkViewerDlg::OnClickFormat},
     };
     for (const auto& [id, handler] : kCommands) {
         connect(findChild<CQELButton*>(QString::number(id)), &CQELButton::clicked, this, handler);

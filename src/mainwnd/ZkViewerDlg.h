@@ -113,6 +113,9 @@ private:
     void OnClickSound();
     void OnSliderChanged(int id);
     bool OnKeyDown(QKeyEvent* event);
+    // Toolbar commands.
+    void OnClickSettings();
+    void OnClickFormat();
     // View modes.
     void EnterFullScreen();
     void LeaveFullScreen();

@@ -1,6 +1,8 @@
 // The main window offscreen: its skin, its controls in their places, the layout registry's
 // anchoring rule, dragging and the window commands, driven like a user would.
 #include "core/config/ViewerConfig.h"
+#include "dialogs/formatter/KVFSFormatterDlg.h"
+#include "dialogs/settings/SettingFiles.h"
 #include "mainwnd/LayoutRegistry.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/QELDialogs.h"
@@ -10,6 +12,9 @@
 #include "ui/skin/QELText.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -37,6 +42,7 @@ private slots:
     void soundSpeedAndBrightness();
     void fullScreenAndBack();
     void swapAndMapForOneTwoAndFourCameras();
+    void aCardsTypeFilterSettingsAndFormat();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -431,6 +437,109 @@ void MainWindowTest::swapAndMapForOneTwoAndFourCameras() {
         QVERIFY(window.findChild<QWidget*>("1158")->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1156")->geometry().isEmpty());
     }
+}
+
+void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
+    const QString cardRoot = home.filePath("card");
+    const QString image = home.filePath("card.img");
+    const QString other = home.filePath("usb");  // an ordinary drive with one recording
+    QDir().mkpath(other + "/NORMAL");
+    QVERIFY(QFile::copy(m_recordings.filePath("NORMAL_20150321_143000.avi"),
+                        other + "/NORMAL/NORMAL_20150321_143000.avi"));
+    QProcess make;
+    make.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
+               {"card", cardRoot, "--kvfs-image", image, "--size-mb", "300", "--count", "3",
+                "--seconds", "1", "--size", "128x96"});
+    QVERIFY(make.waitForFinished(120000));
+    QCOMPARE(make.exitCode(), 0);
+    QFile installer(QDir(cardRoot).filePath("ZKViewerInstaller.msi"));
+    QVERIFY(installer.open(QIODevice::WriteOnly));
+    installer.write("the installer");
+    installer.close();
+    qputenv("ZK_SIMULATED_DRIVES", (cardRoot + '|' + image + ';' + other).toUtf8());
+
+    CZkViewerDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto open = [&](int entry) {
+        CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [entry](QDialog& dialog) {
+                                      dialog.findChild<QComboBox*>(QStringLiteral("1024"))->setCurrentIndex(entry);
+                                      QTest::mouseClick(dialog.findChild<CQELButton*>(QStringLiteral("1")),
+                                                        Qt::LeftButton, Qt::NoModifier, QPoint(79, 18));
+                                      return dialog.result();
+                                  }});
+        QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    };
+    open(0);  // the card, with its private partition
+    auto* list = window.findChild<QTreeWidget*>("1013");
+    QVERIFY(list->topLevelItemCount() >= 3);
+    auto* events = window.findChild<QRadioButton*>("1246");
+    QVERIFY(events->isVisible());
+    QTest::mouseClick(events, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    QCOMPARE(list->topLevelItemCount(), 1);  // only the event recording
+    QVERIFY(window.findChild<QWidget*>("1019")->isEnabled());
+    QVERIFY(window.findChild<QWidget*>("1115")->isEnabled());
+    // Opening it again keeps the choice; an ordinary drive afterwards resets it.
+    open(0);
+    QVERIFY(events->isChecked());
+    QCOMPARE(list->topLevelItemCount(), 1);
+    CQELDialogs::TakeShown();
+    open(1);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QVERIFY(!events->isVisible());
+    QVERIFY(window.findChild<QRadioButton*>("1244")->isChecked());
+    open(0);
+
+    // Settings of the card: the dialog runs for the card's root.
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
+                                  return dialog.windowTitle() == QStringLiteral("환경 설정")
+                                             ? int(QDialog::Rejected) : -1;
+                              }});
+    QTest::mouseClick(window.findChild<CQELButton*>("1115"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(QFile::exists(QDir(cardRoot).filePath("setup.cfg")));
+
+    // Format: the card keeps its installer and gets default settings; the window has no source.
+    bool succeeded = false;
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [&succeeded](QDialog& dialog) {
+                                  auto& formatter = static_cast<CKVFSFormatterDlg&>(dialog);
+                                  if (!QTest::qWaitFor([&] { return formatter.drives().size() == 1; })) {
+                                      return -1;
+                                  }
+                                  QTest::mouseClick(formatter.findChild<QPushButton*>("1010"), Qt::LeftButton);
+                                  succeeded = QTest::qWaitFor([&] { return formatter.formatSucceeded(); }, 30000);
+                                  QTest::mouseClick(formatter.findChild<QPushButton*>("1"), Qt::LeftButton);
+                                  return formatter.result();
+                              }});
+    QTest::mouseClick(window.findChild<CQELButton*>("1019"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(succeeded);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QVERIFY(!window.findChild<QWidget*>("1019")->isEnabled());
+    const QString out = home.filePath("out");
+    for (const char* name : {"setup.cfg", "ZKViewerInstaller.msi"}) {
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MTOOLS_SKIP_CHECK", "1");
+        copy.setProcessEnvironment(env);
+        copy.start("mcopy", {"-n", "-i", image + "@@" + QString::number(2048 * 512),
+                             QStringLiteral("::") + name, out});
+        QVERIFY(copy.waitForFinished(30000));
+        QCOMPARE(copy.exitCode(), 0);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (QByteArray(name) == "setup.cfg") {
+            RecorderSettingData defaults;
+            ResetRecorderSettingData(defaults);
+            const auto bytes = RecorderSettingFileBytes(defaults);
+            QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char*>(bytes.data()), 240));
+        } else {
+            QCOMPARE(file.readAll(), QByteArray("the installer"));
+        }
+        file.remove();
+    }
+    qunsetenv("ZK_SIMULATED_DRIVES");
 }
 
 QTEST_MAIN(MainWindowTest)

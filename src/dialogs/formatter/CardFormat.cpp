@@ -96,6 +96,58 @@ bool MakeFatFileSystemOnFd(int fd, uint64_t startSector, uint64_t sectorCount) {
     return ok;
 }
 
+namespace {
+
+// Runs mtools' mcopy (no shell) with the image offset form "disk@@offset".
+bool RunMcopy(std::vector<std::string> args) {
+    args.insert(args.begin(), "mcopy");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        environment.emplace_back(*e);
+    }
+    environment.emplace_back("MTOOLS_SKIP_CHECK=1");  // a card's geometry is no floppy's
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    bool ok = false;
+    if (posix_spawnp(&pid, "mcopy", &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return ok;
+}
+
+std::string FatImage(const std::string& diskPath, uint64_t startSector) {
+    return diskPath + "@@" + std::to_string(startSector * 512);
+}
+
+}  // namespace
+
+bool WriteFileIntoFat(const std::string& diskPath, uint64_t startSector, const std::string& name,
+                      const std::string& sourceFile) {
+    return RunMcopy({"-o", "-i", FatImage(diskPath, startSector), sourceFile, "::" + name});
+}
+
+bool ReadFileFromFat(const std::string& diskPath, uint64_t startSector, const std::string& name,
+                     const std::string& targetFile) {
+    return RunMcopy({"-o", "-n", "-i", FatImage(diskPath, startSector), "::" + name, targetFile});
+}
+
 int FormatCard(const std::string& diskPath, int64_t fatMB) {
     const char* disk = diskPath.c_str();
     KvFSMasterInfo info{};

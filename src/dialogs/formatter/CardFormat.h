@@ -23,4 +23,15 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
 // writes through the descriptor, so it needs no more rights than the one who opened it.
 bool MakeFatFileSystemOnFd(int fd, uint64_t startSector, uint64_t sectorCount);
 
+// Writes a file into the root folder of the FAT file system that starts at startSector of
+// diskPath (mtools, without mounting it: a card just formatted is not mounted), replacing a
+// file of that name. Returns true when it was written.
+bool WriteFileIntoFat(const std::string& diskPath, uint64_t startSector, const std::string& name,
+                      const std::string& sourceFile);
+
+// Copies the file of that name out of the FAT file system into targetFile. Returns true when
+// the file was there and was copied.
+bool ReadFileFromFat(const std::string& diskPath, uint64_t startSector, const std::string& name,
+                     const std::string& targetFile);
+
 }  // namespace zk

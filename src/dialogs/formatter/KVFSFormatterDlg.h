@@ -43,6 +43,9 @@ public:
     ~CKVFSFormatterDlg() override;
 
     bool formatSucceeded() const { return m_formatSucceeded; }
+    // The disk of the last run and where its FAT partition starts (in sectors).
+    QString formattedDisk() const { return m_runDisk; }
+    uint64_t fatStartSector() const { return m_fatStart; }
     bool formatRunning() const { return m_formatRunning; }
     const std::vector<FormatDriveEntry>& drives() const { return m_drives; }
     const PartitionPlan& plan() const { return m_plan; }
