@@ -373,9 +373,16 @@ void CZkViewerDlg::paintEvent(QPaintEvent*) {
     if ((m_viewFlags & kRebuildBackground) || m_background.size() != size()) {
         ComposeBackground();
     }
-    QPainter painter(this);
-    CQELMemDC memory(&painter, rect(), false);
-    memory.drawPixmap(0, 0, m_background);
+    {
+        QPainter painter(this);
+        CQELMemDC memory(&painter, rect(), false);
+        memory.drawPixmap(0, 0, m_background);
+    }
+    // The start-up benchmark measures up to the first painted window.
+    static const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("ZK_BENCH_FIRST_PAINT");
+    if (exitAfterFirstPaint) {
+        QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
+    }
 }
 
 void CZkViewerDlg::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,8 @@
 // The main window offscreen: its skin, its controls in their places, the layout registry's
 // anchoring rule, dragging and the window commands, driven like a user would.
 #include "core/config/ViewerConfig.h"
+#include "core/log/DebugLog.h"
+#include "platform/DriveMonitor.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/settings/SettingFiles.h"
 #include "mainwnd/LayoutRegistry.h"
@@ -461,6 +463,7 @@ void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
     installer.close();
     qputenv("ZK_SIMULATED_DRIVES", (cardRoot + '|' + image + ';' + other).toUtf8());
 
+    zk::OpenDebugLogAt(home.filePath("DebugMsg.log"));
     CZkViewerDlg window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -491,7 +494,24 @@ void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
     QCOMPARE(list->topLevelItemCount(), 1);
     QVERIFY(!events->isVisible());
     QVERIFY(window.findChild<QRadioButton*>("1244")->isChecked());
+    // Another drive going away changes nothing; the current one resets the window once.
+    CQELDialogs::TakeShown();
+    window.OnDriveNotify(kDriveEventMediaRemoved, cardRoot);
+    QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
+    window.OnDriveNotify(kDriveEventMediaRemoved, other);
+    const auto removal = CQELDialogs::TakeShown();
+    QCOMPARE(removal.size(), size_t{1});
+    QCOMPARE(removal[0].text,
+             QStringLiteral("선택된 drive가 제거되었습니다. drive를 다시 선택하여 주세요."));
+    QCOMPARE(list->topLevelItemCount(), 0);
     open(0);
+    // The log follows what happened: every open with its source kind.
+    QFile log(home.filePath("DebugMsg.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray raw = log.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+    QVERIFY(text.contains(QStringLiteral("[CZkViewerDlg::OnClickOpen, 1122] [1]")));
+    QVERIFY(text.contains(QStringLiteral("[CZkViewerDlg::OnClickOpen, 1122] [0]")));
 
     // Settings of the card: the dialog runs for the card's root.
     CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
