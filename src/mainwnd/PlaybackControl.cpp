@@ -59,6 +59,10 @@ void CZkViewerDlg::PlayCurrent() {
     }
     const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
     const DriveEntry* drive = m_fileManager.GetCurrentDrive();
+    // The graph scales each camera to its pane as it is built: the panes get a size first, and
+    // LayoutVideoPanes fits them to the recording's cameras afterwards.
+    m_panes[0]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_mainRect);
+    m_panes[1]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_smallRect);
     bool opened = false;
     if (record) {
         opened = drive && drive->sourceKind == SOURCE_KVFS

@@ -403,6 +403,8 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
         GstElement* convert = Make("videoconvert");
         if (scale && convert) {
             gst_util_set_object_arg(G_OBJECT(scale), "method", "nearest-neighbour");
+            // The picture fills its pane, whatever the shapes: no borders are added.
+            g_object_set(scale, "add-borders", FALSE, nullptr);
             gst_util_set_object_arg(G_OBJECT(convert), "dither", "none");
             gst_util_set_object_arg(G_OBJECT(convert), "chroma-resampler", "nearest");
         }

@@ -275,6 +275,12 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     auto* pane = window.findChild<CQELVideoView*>("1155");
     QTRY_VERIFY(pane->framesPresented() > 3);
     QCOMPARE(pane->geometry(), QRect(15, 60, 678, 392));
+    // The pictures arrive at the panes' own sizes.
+    QCOMPARE(pane->currentFrame().size(), QSize(678, 392));
+    // The picture fills the pane: no black borders at its sides.
+    const QColor edge = pane->currentFrame().pixelColor(2, 300);
+    QVERIFY2(edge.red() + edge.green() + edge.blue() > 90, qPrintable(edge.name()));
+    QTRY_COMPARE(window.findChild<CQELVideoView*>("1157")->currentFrame().size(), QSize(320, 240));
     QVERIFY(window.findChild<CQELVideoView*>("1157")->isVisible());
     QTRY_VERIFY(time->text().startsWith(QStringLiteral("00:01")));
 
