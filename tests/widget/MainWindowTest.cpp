@@ -283,6 +283,14 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     QTRY_COMPARE(window.findChild<CQELVideoView*>("1157")->currentFrame().size(), QSize(320, 240));
     QVERIFY(window.findChild<CQELVideoView*>("1157")->isVisible());
     QTRY_VERIFY(time->text().startsWith(QStringLiteral("00:01")));
+    // While the seek bar is held the display stays; letting go seeks to where it was let go.
+    auto* seek = window.findChild<CQELSlider*>("1002");
+    QTest::mousePress(seek, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    const int held = seek->GetSliderPos();
+    QTest::qWait(400);
+    QCOMPARE(seek->GetSliderPos(), held);
+    QTest::mouseRelease(seek, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QTRY_VERIFY(time->text().startsWith(QStringLiteral("00:00")));  // sought back near the start
 
     // Its end selects the next row at once; the next recording starts about a second later.
     QTRY_COMPARE_WITH_TIMEOUT(window.currentPlayIndex(), 1, 5000);
