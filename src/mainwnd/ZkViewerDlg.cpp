@@ -279,7 +279,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         auto* radio = new QRadioButton(QString::fromUtf8(kTypes[i]), this);
         radio->setObjectName(QString::number(1244 + i));
         radio->setGeometry(710 + 80 * i, 310, 80, 20);
-        radio->setStyleSheet(QStringLiteral("color: rgb(230, 171, 40);"));
+        radio->setStyleSheet(QStringLiteral("color: rgb(254, 254, 254); background: transparent;"));
         radio->hide();
         m_typeRadios[static_cast<size_t>(i)] = radio;
     }
@@ -303,7 +303,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_list->setAllColumnsShowFocus(true);
     // Black, with the selected row black on amber also when the list has no focus.
     m_list->setStyleSheet(QStringLiteral(
-        "QTreeWidget { background: black; color: rgb(200, 200, 200); border: none; }"
+        "QTreeWidget { background: black; color: rgb(255, 255, 255); border: none; }"
         "QTreeWidget::item:selected, QTreeWidget::item:selected:!active "
         "{ background: rgb(230, 171, 40); color: black; }"
         "QHeaderView::section { background: rgb(29, 34, 40); color: rgb(169, 169, 169); "
