@@ -2,6 +2,9 @@
 #include "dialogs/formatter/CardFormat.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/settings/SettingDlg.h"
+#include "drivingdata/GSensorDlg.h"
+#include "ui/shell/WindowMessage.h"
+#include "ui/skin/QELButton.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "platform/AppFolders.h"
 #include "ui/shell/QELDialogs.h"
@@ -17,6 +20,30 @@ namespace {
 const QString kInstaller = QStringLiteral("ZKViewerInstaller.msi");
 
 }  // namespace
+
+void CZkViewerDlg::DrawGSensorStrip(uint32_t positionMs) {
+    m_gsensorPosition = positionMs;
+    update(kGSensorStrip.adjusted(0, 0, 1, 1));  // the skin comes back from the cache beneath
+    if (m_gsensorWindow) {
+        m_gsensorWindow->SetPosition(positionMs);
+    }
+}
+
+void CZkViewerDlg::OnClickGSensor() {
+    if (!m_gsensorWindow) {
+        m_gsensorWindow = new CGSensorDlg(this);
+        m_gsensorWindow->SetNotify(WM_CHILD_TOGGLE, 1);
+        m_gsensorWindow->SetTextData(&m_textData);
+    }
+    auto* button = findChild<CQELButton*>(QStringLiteral("1098"));
+    if (m_gsensorWindow->isVisible()) {
+        m_gsensorWindow->hide();
+        button->SetCheck(0);
+    } else {
+        m_gsensorWindow->show();
+        button->SetCheck(1);
+    }
+}
 
 void CZkViewerDlg::OnClickSettings() {
     const DriveEntry* drive = m_fileManager.GetCurrentDrive();

@@ -2,6 +2,7 @@
 // play and pause, the 100 ms tick with the time display and the advance to the next row.
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
+#include "drivingdata/GSensorDlg.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/shell/QELDialogs.h"
@@ -148,6 +149,10 @@ void CZkViewerDlg::StopPlayback() {
     m_playbackTimer->stop();
     CloseCurrent();
     m_nCurPlayIndex = -1;
+    if (m_gsensorWindow) {
+        m_gsensorWindow->hide();
+    }
+    DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
     }
@@ -243,6 +248,9 @@ void CZkViewerDlg::OnPlaybackTick() {
     }
     UpdateTimeDisplay();
     m_playbackTimer->start(100);
+    if (m_viewMode == 0) {
+        DrawGSensorStrip(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
+    }
 }
 
 void CZkViewerDlg::UpdateTimeDisplay() {

@@ -177,6 +177,14 @@ bool CZkViewerDlg::event(QEvent* event) {
         m_busy = static_cast<int>(static_cast<CWindowMessage*>(event)->wParam());
         return true;
     }
+    if (event->type() == WM_CHILD_TOGGLE) {
+        // A child window asks to be toggled: 1 the G-sensor window (2, the zoom window, comes
+        // with the zoom window).
+        if (static_cast<CWindowMessage*>(event)->wParam() == 1) {
+            OnClickGSensor();
+        }
+        return true;
+    }
     if (event->type() == WM_SLIDER_CHANGED) {
         OnSliderChanged(static_cast<CSliderEvent*>(event)->wParam());
         return true;

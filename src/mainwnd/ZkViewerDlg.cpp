@@ -2,6 +2,7 @@
 
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
+#include "drivingdata/GSensorGraph.h"
 #include "platform/AppFolders.h"
 #include "platform/DriveMonitor.h"
 #include "playback/view/QELVideoView.h"
@@ -210,6 +211,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         m_layouts.RegisterLayout(b.layoutId, button, b.flags, b.rect,
                                  QRect(b.full, b.rect.size()));
     }
+    // The G-sensor window's button: not registered, hidden; it keeps the window's check look.
+    MakeButton(1098)->hide();
     connect(findChild<CQELButton*>(QStringLiteral("1000")), &CQELButton::clicked, this,
             &CZkViewerDlg::OnClickMinimize);
     connect(findChild<CQELButton*>(QStringLiteral("1001")), &CQELButton::clicked, this,
@@ -223,7 +226,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         {1009, &CZkViewerDlg::OnClickBack},     {1010, &CZkViewerDlg::OnClickForward},
         {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
         {1099, &CZkViewerDlg::OnClickMapView},  {1115, &CZkViewerDlg::OnClickSettings},
-        {1019, &CZkViewerDlg::OnClickFormat},
+        {1019, &CZkViewerDlg::OnClickFormat},   {1098, &CZkViewerDlg::OnClickGSensor},
     };
     for (const auto& [id, handler] : kCommands) {
         connect(findChild<CQELButton*>(QString::number(id)), &CQELButton::clicked, this, handler);
@@ -377,6 +380,13 @@ void CZkViewerDlg::paintEvent(QPaintEvent*) {
         QPainter painter(this);
         CQELMemDC memory(&painter, rect(), false);
         memory.drawPixmap(0, 0, m_background);
+        if (m_viewMode == 0) {
+            const GraphRect strip{kGSensorStrip.left(), kGSensorStrip.top(),
+                                  kGSensorStrip.left() + kGSensorStrip.width(),
+                                  kGSensorStrip.top() + kGSensorStrip.height()};
+            DrawGSensorTraces(memory, strip, &m_textData);
+            DrawPositionMarker(memory, strip, m_gsensorPosition);
+        }
     }
     // The start-up benchmark measures up to the first painted window.
     static const bool exitAfterFirstPaint = qEnvironmentVariableIsSet("ZK_BENCH_FIRST_PAINT");

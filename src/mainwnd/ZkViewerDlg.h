@@ -19,6 +19,7 @@ class QRadioButton;
 class QTreeWidget;
 
 namespace zk {
+class CGSensorDlg;
 class CQELButton;
 class CQELSlider;
 class CQELText;
@@ -61,6 +62,9 @@ public:
     uint32_t viewFlags() const { return m_viewFlags; }
     zk::CQELFileManager& fileManager() { return m_fileManager; }
     int backgroundCompositions() const { return m_compositions; }
+    // The plotting area of the G-sensor strip on the skin.
+    static constexpr QRect kGSensorStrip{79, 539, 655 - 79, 668 - 539};
+    zk::CGSensorDlg* gsensorWindow() const { return m_gsensorWindow; }
 
 public slots:
     // Escape and Alt+F4 do not close the viewer: only its close button does.
@@ -113,6 +117,9 @@ private:
     void OnClickSound();
     void OnSliderChanged(int id);
     bool OnKeyDown(QKeyEvent* event);
+    // The G-sensor strip on the skin and the G-sensor window.
+    void DrawGSensorStrip(uint32_t positionMs);
+    void OnClickGSensor();
     // Toolbar commands.
     void OnClickSettings();
     void OnClickFormat();
@@ -166,4 +173,6 @@ private:
     QString m_savePath;
     QString m_capturePath;
     int m_busy = 0;
+    uint32_t m_gsensorPosition = 0;
+    zk::CGSensorDlg* m_gsensorWindow = nullptr;  // made on first use
 };

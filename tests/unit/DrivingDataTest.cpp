@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+#include "drivingdata/GSensorGraph.h"
+
+#include <QImage>
+#include <QPainter>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -130,6 +135,43 @@ TEST(DrivingData, GarbageFixesAreNotValid) {
                     std::isfinite(fix.speed) && std::isfinite(fix.course))
             << c.text;
     }
+}
+
+// The drawing rule of the G-sensor window's plot (54, 80)-(534, 248), painted into a picture.
+TEST(GSensorGraph, TracesAndMarkerFollowTheRule) {
+    const zk::GraphRect plot{54, 80, 534, 248};
+    auto paint = [&](const std::vector<zk::GSensorSample>& samples, uint32_t position) {
+        zk::CQELTextData data;
+        data.m_gsensor.assign(samples.begin(), samples.end());
+        QImage image(560, 300, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        zk::DrawGSensorTraces(painter, plot, &data);
+        zk::DrawPositionMarker(painter, plot, position);
+        return image;
+    };
+    const QColor green(0, 255, 0), red(255, 0, 0), blue(0, 0, 255), marker(255, 138, 72);
+    // 60000 ms reaches x = 534; the x trace at 127 (8-bit) reaches y = 80, y at -128 y = 248.
+    QImage image = paint({{127, -128, 0, 0, 60000}}, 0);
+    EXPECT_EQ(image.pixelColor(534, 80), green);
+    EXPECT_EQ(image.pixelColor(534, 248), red);
+    EXPECT_EQ(image.pixelColor(534, 164), blue);
+    EXPECT_EQ(image.pixelColor(54, 164), blue);  // every trace starts at the left end of the centre
+    // A sample after 60000 ms is skipped: the line ends at the last drawn point.
+    image = paint({{0, 0, 64, 0, 30000}, {0, 0, 64, 0, 60001}}, 0);
+    EXPECT_EQ(image.pixelColor(294, 164 - 42), blue);  // 64 x 0.65625 = 42
+    EXPECT_EQ(image.pixelColor(533, 164 - 42), Qt::black);
+    // A first 10-bit sample puts every sample on the 10-bit scale: 512 units fill the half.
+    image = paint({{512, 0, 0, 2, 60000}, {127, 0, 0, 0, 30000}}, 0);
+    EXPECT_EQ(image.pixelColor(534, 80), green);
+    EXPECT_EQ(image.pixelColor(294, static_cast<int>(164 - 127 * 0.1640625)), green);
+    // The marker: none at 0, at x = 54 + P x 480 / 60000 otherwise; nothing without samples.
+    image = paint({}, 0);
+    EXPECT_EQ(image, [] { QImage black(560, 300, QImage::Format_RGB32); black.fill(Qt::black); return black; }());
+    image = paint({}, 30000);
+    EXPECT_EQ(image.pixelColor(294, 80), marker);
+    EXPECT_EQ(image.pixelColor(294, 248), marker);
+    EXPECT_EQ(image.pixelColor(295, 160), Qt::black);
 }
 
 TEST(DrivingData, LeadingCommasAreSkippedBeforeTheFirstToken) {

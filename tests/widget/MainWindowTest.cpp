@@ -4,6 +4,8 @@
 #include "core/log/DebugLog.h"
 #include "platform/DriveMonitor.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
+#include "drivingdata/GSensorDlg.h"
+#include "ui/shell/WindowMessage.h"
 #include "dialogs/settings/SettingFiles.h"
 #include "mainwnd/LayoutRegistry.h"
 #include "mainwnd/ZkViewerDlg.h"
@@ -45,6 +47,7 @@ private slots:
     void fullScreenAndBack();
     void swapAndMapForOneTwoAndFourCameras();
     void aCardsTypeFilterSettingsAndFormat();
+    void gsensorStripAndWindowFollowPlayback();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -574,6 +577,32 @@ void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
         file.remove();
     }
     qunsetenv("ZK_SIMULATED_DRIVES");
+}
+
+void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
+    CZkViewerDlg window;
+    OpenAndPlay(window, m_cameras.path(), 1);
+    QVERIFY(!window.textData().m_gsensor.empty());
+    const QRect strip = CZkViewerDlg::kGSensorStrip;
+    auto stripImage = [&] { return window.grab(strip.adjusted(0, 0, 1, 1)).toImage(); };
+    // The traces are drawn on the skin's strip, and the marker moves between ticks.
+    const QImage skin = QImage(QStringLiteral(":/skin/306.png")).copy(strip.adjusted(0, 0, 1, 1))
+                            .convertToFormat(QImage::Format_RGB32);
+    QTRY_VERIFY(stripImage().convertToFormat(QImage::Format_RGB32) != skin);
+    const QImage first = stripImage();
+    QTRY_VERIFY(stripImage() != first);
+
+    // The pop-up: toggled by its command message, closed by its own button.
+    QCOMPARE(window.gsensorWindow(), nullptr);
+    CWindowMessage toggle(WM_CHILD_TOGGLE, 1, 0);
+    QApplication::sendEvent(&window, &toggle);
+    QVERIFY(window.gsensorWindow() && window.gsensorWindow()->isVisible());
+    QCOMPARE(window.gsensorWindow()->size(), QSize(550, 290));
+    QCOMPARE(window.findChild<CQELButton*>("1098")->GetCheck(), 1);
+    QTest::mouseClick(window.gsensorWindow()->findChild<CQELButton*>("1130"), Qt::LeftButton,
+                      Qt::NoModifier, QPoint(30, 14));
+    QTRY_VERIFY(!window.gsensorWindow()->isVisible());
+    QCOMPARE(window.findChild<CQELButton*>("1098")->GetCheck(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -12,6 +12,7 @@ namespace zk {
 inline constexpr QEvent::Type WM_FORMAT_PROGRESS = static_cast<QEvent::Type>(0x401);
 inline constexpr QEvent::Type WM_DRIVE_CHANGE = static_cast<QEvent::Type>(0x402);
 inline constexpr QEvent::Type WM_BUSY = static_cast<QEvent::Type>(0x786);
+inline constexpr QEvent::Type WM_CHILD_TOGGLE = static_cast<QEvent::Type>(0x501);
 
 class CWindowMessage : public QEvent {
 public:

@@ -1,0 +1,67 @@
+#include "drivingdata/GSensorDlg.h"
+
+#include "drivingdata/GSensorGraph.h"
+#include "ui/shell/WindowMessage.h"
+#include "ui/skin/QELButton.h"
+#include "ui/skin/QELMemDC.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace zk {
+
+namespace {
+constexpr GraphRect kPlot{54, 80, 534, 248};
+}
+
+CGSensorDlg::CGSensorDlg(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(550, 290);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - QPoint(275, 145));
+    }
+    m_close = new CQELButton(this);
+    m_close->setObjectName(QStringLiteral("1130"));
+    m_close->LoadStateBitmaps(145, 147, 146, 0, 145, 145);
+    m_close->setGeometry(476, 8, 65, 28);
+    connect(m_close, &CQELButton::clicked, this, [this] {
+        if (parentWidget() && m_notifyMessage != QEvent::None) {
+            QCoreApplication::postEvent(parentWidget(),
+                                        new CWindowMessage(m_notifyMessage, m_notifyValue, 0));
+        }
+    });
+}
+
+void CGSensorDlg::SetPosition(uint32_t positionMs) {
+    if (positionMs != m_position) {
+        m_position = positionMs;
+        update();
+    }
+}
+
+void CGSensorDlg::paintEvent(QPaintEvent*) {
+    QPainter screen(this);
+    CQELMemDC painter(&screen, rect(), false);
+    painter.drawPixmap(rect(), LoadSkinBitmap(130));
+    DrawGSensorTraces(painter, kPlot, m_data);
+    DrawPositionMarker(painter, kPlot, m_position);
+}
+
+void CGSensorDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CGSensorDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+}  // namespace zk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QEvent>
+#include <QPoint>
+
+#include <cstdint>
+
+namespace zk {
+
+class CQELButton;
+class CQELTextData;
+
+// The G-sensor pop-up: the three traces of the open recording over its first minute, on
+// picture 130. Its close button asks the owner to hide it (the notify message); it is dragged
+// by its body. The position line follows playback when the owner sets the position.
+class CGSensorDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CGSensorDlg(QWidget* owner = nullptr);
+
+    void SetTextData(const CQELTextData* data) { m_data = data; }
+    void SetNotify(QEvent::Type message, int value) {
+        m_notifyMessage = message;
+        m_notifyValue = value;
+    }
+    void SetPosition(uint32_t positionMs);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    const CQELTextData* m_data = nullptr;
+    uint32_t m_position = 0;
+    CQELButton* m_close = nullptr;
+    QEvent::Type m_notifyMessage = QEvent::None;
+    int m_notifyValue = -1;
+    QPoint m_dragOffset;
+};
+
+}  // namespace zk
