@@ -259,7 +259,12 @@ int CQELFileManager::copy2DesktopAll(int count) {
                        .arg(__LINE__)
                        .arg(folder);
     WriteDebugLog();
+    m_cancelRequested = false;
     for (int i = 0; i < count; ++i) {
+        // The user may stop between files; what was copied stays.
+        if (m_cancelRequested) {
+            return COPY_CANCELED;
+        }
         if (m_owner) {
             CProgressPosEvent progress(i + 1, 0);
             QCoreApplication::sendEvent(m_owner, &progress);

@@ -134,7 +134,10 @@ public:
     void SetSaveFolder(const QString& folder) { m_saveFolder = folder; }
     QString GetSaveFolder() const { return m_saveFolder; }
     int CopySelected(int row);
+    // Answers COPY_DONE, COPY_FAILED, or COPY_CANCELED when RequestCancel came between files.
     int copy2DesktopAll(int count);
+    // Asked while copy2DesktopAll runs (its message pumping lets the window take the request).
+    void RequestCancel() { m_cancelRequested = true; }
     static QString MakeUniquePath(const QString& path);
     static void CreateFolderPath(const QString& path);
     // What made the last export fail, with the recording's name; for the message and the log.
@@ -185,6 +188,7 @@ private:
     QString m_saveFolder;
     std::vector<QString> m_written;
     QString m_lastError;
+    bool m_cancelRequested = false;
 };
 
 // Seconds since 1970 as a 100 ns file time since 1601, and back to a date.

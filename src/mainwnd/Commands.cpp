@@ -1,4 +1,5 @@
 // Toolbar commands of the main window: the recorder's settings and formatting the card.
+#include "core/config/ViewerConfig.h"
 #include "dialogs/formatter/CardFormat.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/settings/SettingDlg.h"
@@ -11,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QTemporaryFile>
+#include <QTreeWidget>
 
 using namespace zk;
 
@@ -107,4 +110,108 @@ void CZkViewerDlg::OnClickFormat() {
     }
     m_fileManager.Reset();
     ResetPlayer();
+}
+
+namespace {
+
+QString LanguageText(const char* id) {
+    QString text;
+    CViewerConfig::GetInstance()->GetString(id, text);
+    return text;
+}
+
+}  // namespace
+
+void CZkViewerDlg::OnClickSave() {
+    const SourceKind kind = m_fileManager.sourceKind();
+    if (kind == SOURCE_FOLDER || kind == SOURCE_NONE) {
+        return;
+    }
+    CQELPlaybackGraph* graph = m_player.graph();
+    const bool paused = graph && graph->state() == Running;
+    int row = -1;
+    if (paused) {
+        graph->Pause();
+        row = m_nCurPlayIndex;
+    } else if (QTreeWidgetItem* focused = m_list->currentItem()) {
+        row = m_list->indexOfTopLevelItem(focused);
+    }
+    if (row < 0) {
+        CQELDialogs::Message(this, windowTitle(), LanguageText("MAIN_MSG_NO_SELECT"), CQELDialogs::Error);
+        return;
+    }
+    int result = COPY_CANCELED;
+    if (CQELDialogs::Message(this, windowTitle(), QStringLiteral("선택 영상을 저장하시겠습니까?"),
+                             CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::Yes) {
+        m_fileManager.SetSaveFolder(m_savePath);
+        result = m_fileManager.CopySelected(row);
+    }
+    ReportCopy(result, true);
+    if (paused && m_player.graph()) {
+        m_player.graph()->Play();
+    }
+}
+
+void CZkViewerDlg::OnClickSaveAll() {
+    const SourceKind kind = m_fileManager.sourceKind();
+    if (kind == SOURCE_FOLDER || kind == SOURCE_NONE) {
+        return;
+    }
+    if (CQELDialogs::Message(this, windowTitle(),
+                             QStringLiteral("전체 영상을 저장하려면 시간이 많이 걸립니다.\r\n"
+                                            "계속 진행하시겠습니까?"),
+                             CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    CQELPlaybackGraph* graph = m_player.graph();
+    const bool paused = graph && graph->state() == Running;
+    if (paused) {
+        graph->Pause();
+    }
+    const int count = m_list->topLevelItemCount();
+    m_progress->setRange(0, count);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_exporting = true;  // Escape now cancels between files
+    // The catalogue must not change under the export: nothing opens, formats or refills the
+    // list until it returns.
+    std::vector<std::pair<QWidget*, bool>> locked;
+    for (const char* id : {"1012", "1019", "1115", "1114", "1013", "1005", "1008", "1244", "1245",
+                           "1246", "1247"}) {
+        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(id))) {
+            locked.emplace_back(w, w->isEnabled());
+            w->setEnabled(false);
+        }
+    }
+    m_fileManager.SetSaveFolder(m_savePath);
+    const int result = m_fileManager.copy2DesktopAll(count);
+    for (const auto& [w, enabled] : locked) {
+        w->setEnabled(enabled);
+    }
+    m_exporting = false;
+    ReportCopy(result, false);
+    m_progress->hide();
+    if (paused && m_player.graph()) {
+        m_player.graph()->Play();
+    }
+}
+
+void CZkViewerDlg::ReportCopy(int result, bool withPath) {
+    if (result == COPY_DONE) {
+        QString text = LanguageText("MAIN_MSG_COPY_COMPLETED");
+        if (withPath) {
+            text += QStringLiteral("(경로 : ") + m_savePath + QStringLiteral("/)");
+        }
+        CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Information);
+    } else if (result == COPY_FAILED) {
+        QString text = LanguageText("MAIN_MSG_COPY_FAILED");
+        if (!m_fileManager.lastError().isEmpty()) {
+            text += QStringLiteral("\n") + m_fileManager.lastError();
+        }
+        CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Error);
+    } else if (result == COPY_CANCELED) {
+        CQELDialogs::Message(this, windowTitle(), LanguageText("MAIN_MSG_COPY_CANCELED"), CQELDialogs::Error);
+    }
 }

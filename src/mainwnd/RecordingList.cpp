@@ -10,6 +10,7 @@
 #include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELSlider.h"
 
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -183,6 +184,10 @@ bool CZkViewerDlg::event(QEvent* event) {
         if (static_cast<CWindowMessage*>(event)->wParam() == 1) {
             OnClickGSensor();
         }
+        return true;
+    }
+    if (event->type() == WM_PROGRESS_POS) {
+        m_progress->setValue(static_cast<CProgressPosEvent*>(event)->wParam());
         return true;
     }
     if (event->type() == WM_SLIDER_CHANGED) {

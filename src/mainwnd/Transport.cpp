@@ -108,9 +108,16 @@ bool CZkViewerDlg::OnKeyDown(QKeyEvent* event) {
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
         return true;
     }
+    if (m_exporting && event->key() != Qt::Key_Escape) {
+        return true;  // while all recordings are saved, only Escape (cancel) counts
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
-        StopPlayback();
+        if (m_exporting) {
+            m_fileManager.RequestCancel();  // saving all stops before the next file
+        } else {
+            StopPlayback();
+        }
         break;
     case Qt::Key_Space:
         if (m_fileManager.GetCurrentDrive()) {

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -227,6 +228,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
         {1099, &CZkViewerDlg::OnClickMapView},  {1115, &CZkViewerDlg::OnClickSettings},
         {1019, &CZkViewerDlg::OnClickFormat},   {1098, &CZkViewerDlg::OnClickGSensor},
+        {1114, &CZkViewerDlg::OnClickSave},
     };
     for (const auto& [id, handler] : kCommands) {
         connect(findChild<CQELButton*>(QString::number(id)), &CQELButton::clicked, this, handler);
@@ -314,6 +316,20 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_layouts.RegisterLayout(5000, m_list, 0, {703, 340, 320, 410}, QRect());
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         OnListDoubleClicked(m_list->indexOfTopLevelItem(item));
+    });
+    // Menu "영상변환" on the list, so saving all recordings can be reached.
+    auto* menu = new QMenu(QStringLiteral("영상변환"), this);
+    menu->setObjectName(QStringLiteral("304"));
+    menu->addAction(QStringLiteral("개별 변환"), this, &CZkViewerDlg::OnClickSave)
+        ->setObjectName(QStringLiteral("32773"));
+    menu->addAction(QStringLiteral("전체 변환"), this, &CZkViewerDlg::OnClickSaveAll)
+        ->setObjectName(QStringLiteral("32774"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& at) {
+        const SourceKind kind = m_fileManager.sourceKind();
+        if (kind == SOURCE_REMOVABLE || kind == SOURCE_KVFS) {
+            menu->popup(m_list->viewport()->mapToGlobal(at));
+        }
     });
 
     m_progress = new QProgressBar(this);

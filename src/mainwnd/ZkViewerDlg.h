@@ -122,6 +122,9 @@ private:
     void OnClickGSensor();
     // Toolbar commands.
     void OnClickSettings();
+    void OnClickSave();
+    void OnClickSaveAll();
+    void ReportCopy(int result, bool withPath);
     void OnClickFormat();
     // View modes.
     void EnterFullScreen();
@@ -173,6 +176,7 @@ private:
     QString m_savePath;
     QString m_capturePath;
     int m_busy = 0;
+    bool m_exporting = false;
     uint32_t m_gsensorPosition = 0;
     zk::CGSensorDlg* m_gsensorWindow = nullptr;  // made on first use
 };

@@ -16,6 +16,9 @@
 #include "ui/skin/QELText.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +51,7 @@ private slots:
     void swapAndMapForOneTwoAndFourCameras();
     void aCardsTypeFilterSettingsAndFormat();
     void gsensorStripAndWindowFollowPlayback();
+    void savingRecordingsOfACard();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -603,6 +607,112 @@ void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
                       Qt::NoModifier, QPoint(30, 14));
     QTRY_VERIFY(!window.gsensorWindow()->isVisible());
     QCOMPARE(window.findChild<CQELButton*>("1098")->GetCheck(), 0);
+}
+
+void MainWindowTest::savingRecordingsOfACard() {
+    QTemporaryDir home;  // the save folder defaults to the home folder
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    const QString cardRoot = home.filePath("card");
+    const QString image = home.filePath("card.img");
+    QProcess make;
+    make.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
+               {"card", cardRoot, "--kvfs-image", image, "--size-mb", "300", "--count", "3",
+                "--seconds", "2", "--size", "128x96"});
+    QVERIFY(make.waitForFinished(120000));
+    QCOMPARE(make.exitCode(), 0);
+    qputenv("ZK_SIMULATED_DRIVES", (cardRoot + '|' + image).toUtf8());
+
+    CZkViewerDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
+                                  QTest::mouseClick(dialog.findChild<CQELButton*>(QStringLiteral("1")),
+                                                    Qt::LeftButton, Qt::NoModifier, QPoint(79, 18));
+                                  return dialog.result();
+                              }});
+    auto* save = window.findChild<CQELButton*>("1114");
+    QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto* list = window.findChild<QTreeWidget*>("1013");
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(window.savePath(), home.path());
+    QVERIFY(save->isEnabled());
+    CQELDialogs::TakeShown();
+    QString text;
+    auto textOf = [&](const char* id) {
+        CViewerConfig::GetInstance()->GetString(id, text);
+        return text;
+    };
+
+    // Nothing playing, nothing focused.
+    list->setCurrentItem(nullptr);
+    QTest::mouseClick(save, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].text, textOf("MAIN_MSG_NO_SELECT"));
+    // A focused row, and "No".
+    list->setCurrentItem(list->topLevelItem(0));
+    CQELDialogs::QueueAnswer({QMessageBox::No, std::nullopt, {}});
+    QTest::mouseClick(save, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{2});
+    QCOMPARE(shown[1].text, textOf("MAIN_MSG_COPY_CANCELED"));
+    QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 0);
+
+    // While a recording plays, Save saves that one and playback goes on.
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    list->setCurrentItem(list->topLevelItem(0));  // focus elsewhere: the playing one is saved
+    CQELDialogs::TakeShown();
+    CQELDialogs::QueueAnswer({QMessageBox::Yes, std::nullopt, {}});
+    QTest::mouseClick(save, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{2});
+    QCOMPARE(shown[1].text, textOf("MAIN_MSG_COPY_COMPLETED") + "(경로 : " + home.path() + "/)");
+    QCOMPARE(QDir(home.path()).entryList({"*.avi"}), QStringList{list->topLevelItem(1)->text(0)});
+    QCOMPARE(window.player().graph()->state(), Running);
+
+    // Save all from the list's menu: the progress bar runs through the rows and goes away.
+    std::vector<int> progress;
+    auto* bar = window.findChild<QProgressBar*>("1243");
+    connect(bar, &QProgressBar::valueChanged, this, [&](int v) { progress.push_back(v); });
+    auto saveAll = [&] {
+        // The list's menu offers it; its second item is what the user picks.
+        emit list->customContextMenuRequested(row.center());
+        auto* menu = window.findChild<QMenu*>("304");
+        QTRY_VERIFY(menu->isVisible());
+        menu->findChild<QAction*>("32774")->trigger();
+        menu->close();
+    };
+    CQELDialogs::QueueAnswer({QMessageBox::Yes, std::nullopt, {}});
+    saveAll();
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(progress, (std::vector<int>{0, 1, 2, 3}));
+    QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 4);
+    // Escape stops saving all between files: what was copied stays.
+    progress.clear();
+    CQELDialogs::TakeShown();
+    CQELDialogs::QueueAnswer({QMessageBox::Yes, std::nullopt, {}});
+    // The user presses Escape while the first file is being copied.
+    const auto pressed = connect(bar, &QProgressBar::valueChanged, this, [&window](int v) {
+        if (v == 1) {
+            QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    });
+    saveAll();
+    QTRY_VERIFY(!bar->isVisible());
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.back().text, textOf("MAIN_MSG_COPY_CANCELED"));
+    const auto copied = std::count_if(progress.begin(), progress.end(), [](int v) { return v > 0; });
+    disconnect(pressed);
+    QCOMPARE(copied, 1);
+    QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 4 + static_cast<int>(copied));
+    qputenv("HOME", realHome);
+    qunsetenv("ZK_SIMULATED_DRIVES");
 }
 
 QTEST_MAIN(MainWindowTest)
