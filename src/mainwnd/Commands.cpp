@@ -6,7 +6,9 @@
 #include "drivingdata/GSensorDlg.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELButton.h"
+#include "core/log/DebugLog.h"
 #include "mainwnd/ZkViewerDlg.h"
+#include "playback/FrameCapture.h"
 #include "platform/AppFolders.h"
 #include "ui/shell/QELDialogs.h"
 
@@ -213,5 +215,77 @@ void CZkViewerDlg::ReportCopy(int result, bool withPath) {
         CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Error);
     } else if (result == COPY_CANCELED) {
         CQELDialogs::Message(this, windowTitle(), LanguageText("MAIN_MSG_COPY_CANCELED"), CQELDialogs::Error);
+    }
+}
+
+void CZkViewerDlg::OnClickCapture() {
+    CQELPlaybackGraph* graph = m_player.graph();
+    if (!graph || (graph->state() != Running && graph->state() != Paused)) {
+        return;
+    }
+    const bool wasRunning = graph->state() == Running;
+    graph->Pause();
+    const int channels = graph->videoPinCount();
+    const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
+    const int fd = record ? record->m_fdKvFS : -1;
+    g_logMessage = QStringLiteral("[%1, %2] m_fdKvFS [%3], m_nCurPlayIndex [%4]")
+                       .arg(QStringLiteral("CZkViewerDlg::OnClickCapture"))
+                       .arg(1251)
+                       .arg(fd)
+                       .arg(m_nCurPlayIndex);
+    WriteDebugLog();
+    int64_t position = 0;
+    if (graph->GetPosition(&position) < 0) {
+        position = 0;
+    }
+    const int64_t positionMs = position / 10000;
+    const uint32_t flags = CViewerConfig::GetInstance()->flags();
+    const bool addPosition = (flags & CViewerConfig::FLAG_CAPTURE_ADDPOS) != 0;
+    QString baseName;
+    if (flags & CViewerConfig::FLAG_CAPTURE_FILETIME) {
+        baseName = record ? MakeNameFromFileTime(record->created, addPosition ? positionMs : 0, true)
+                          : QString();
+    } else if (addPosition) {
+        if (record) {
+            MakeNameFromFileName(record->path, positionMs, &baseName);
+        }
+    } else {
+        baseName = m_currentFileName.left(m_currentFileName.size() - 4);
+    }
+    QString basePath;
+    QString folder;
+    if (fd < 1) {
+        const std::optional<QString> chosen = CQELDialogs::SaveFileName(
+            nullptr, QString(), baseName + QStringLiteral("_CH.jpg"),
+            QStringLiteral("JPG Image(*.jpg)"));
+        if (!chosen) {
+            if (wasRunning) {
+                graph->Play();
+            }
+            return;
+        }
+        basePath = chosen->left(chosen->size() - 4);
+        folder = chosen->left(chosen->lastIndexOf('/'));
+    } else {
+        baseName += QStringLiteral("_CH");
+        basePath = QDir(m_capturePath).filePath(baseName);
+        folder = m_capturePath;
+    }
+    g_logMessage = QStringLiteral("[%1, %2] path [%3, %4]")
+                       .arg(QStringLiteral("CZkViewerDlg::OnClickCapture"))
+                       .arg(1314)
+                       .arg(basePath, baseName);
+    WriteDebugLog();
+    for (int i = 0; i < channels; ++i) {
+        QImage picture;
+        if (m_player.CaptureFrame(i, picture)) {
+            SaveImageByExtension(picture, basePath + QString::number(i + 1) + QStringLiteral(".jpg"));
+        }
+    }
+    CQELDialogs::Message(this, windowTitle(),
+                         QStringLiteral("영상을 ") + folder + QStringLiteral("/ 에 캡처하였습니다."),
+                         CQELDialogs::Information);
+    if (wasRunning && m_player.graph()) {
+        m_player.graph()->Play();
     }
 }

@@ -124,6 +124,7 @@ private:
     void OnClickSettings();
     void OnClickSave();
     void OnClickSaveAll();
+    void OnClickCapture();
     void ReportCopy(int result, bool withPath);
     void OnClickFormat();
     // View modes.

@@ -52,6 +52,7 @@ private slots:
     void aCardsTypeFilterSettingsAndFormat();
     void gsensorStripAndWindowFollowPlayback();
     void savingRecordingsOfACard();
+    void capturingTheFramesOfAFile();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -713,6 +714,35 @@ void MainWindowTest::savingRecordingsOfACard() {
     QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 4 + static_cast<int>(copied));
     qputenv("HOME", realHome);
     qunsetenv("ZK_SIMULATED_DRIVES");
+}
+
+void MainWindowTest::capturingTheFramesOfAFile() {
+    CZkViewerDlg window;
+    OpenAndPlay(window, m_cameras.path(), 1);  // two cameras, 160x120 and 128x96, 6 seconds
+    QTemporaryDir out;
+    auto* capture = window.findChild<CQELButton*>("1017");
+    // Cancelled: nothing written, playback goes on.
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, {}});
+    QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].kind, CQELDialogs::Shown::SaveFile);
+    QCOMPARE(shown[0].text, QStringLiteral("NORMAL_20150321_150100_CH.jpg"));
+    QCOMPARE(window.player().graph()->state(), Running);
+    // Confirmed: one JPEG per camera at its own size; the message names the folder.
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("shot_CH.jpg"), {}});
+    QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.back().text, QStringLiteral("영상을 ") + out.path() + QStringLiteral("/ 에 캡처하였습니다."));
+    QCOMPARE(QImage(out.filePath("shot_CH1.jpg")).size(), QSize(160, 120));
+    QCOMPARE(QImage(out.filePath("shot_CH2.jpg")).size(), QSize(128, 96));
+    QCOMPARE(window.player().graph()->state(), Running);
+    // A paused recording stays paused.
+    QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("again_CH.jpg"), {}});
+    QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(QFile::exists(out.filePath("again_CH2.jpg")));
+    QCOMPARE(window.player().graph()->state(), Paused);
 }
 
 QTEST_MAIN(MainWindowTest)
