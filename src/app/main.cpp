@@ -7,7 +7,16 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char* argv[]) {
+    // The map's browser engine shares its GL context with the widgets; this must come first.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's sandbox cannot start for root (a viewer run with rights to open raw disks):
+    // without this the map would stay blank. The map page only ever runs our own page and tiles.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zkviewer"));
     QApplication::setDesktopFileName(QStringLiteral("zkviewer"));

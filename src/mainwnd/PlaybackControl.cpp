@@ -3,6 +3,7 @@
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "drivingdata/GSensorDlg.h"
+#include "drivingdata/QELMapView.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/shell/QELDialogs.h"
@@ -83,6 +84,7 @@ void CZkViewerDlg::PlayCurrent() {
     m_time->setText(QStringLiteral("00:00 / ") + FormatMinutesSeconds(duration));
     m_currentFileName = record->name;
     LoadDrivingData(m_player.graph(), m_textData);
+    m_mapView->ShowTrack();
     OnRecordingOpened();
 }
 
@@ -123,6 +125,7 @@ void CZkViewerDlg::OnRecordingOpened() {
     }
     DeveloperPrint("GPS List size [%d]\n", static_cast<int>(m_textData.m_gps.size()));
     Enable({1099}, !m_textData.m_gps.empty());
+    ShowPositionLabels(!m_textData.m_gps.empty());
     if (channels == 2) {
         Enable({1097}, true);
     } else if (channels <= 1) {
@@ -244,11 +247,13 @@ void CZkViewerDlg::OnPlaybackTick() {
         } else {
             StopPlayback();
         }
+        WriteDrivingLog();
         return;
     }
     UpdateTimeDisplay();
     m_playbackTimer->start(100);
     if (m_viewMode == 0) {
+        ShowPosition(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
         DrawGSensorStrip(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
     }
 }

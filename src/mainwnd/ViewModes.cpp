@@ -1,5 +1,6 @@
 // View modes of the main window: full screen, the swap of the panes, the map switch, and the
 // placing of the panes and the map view.
+#include "drivingdata/QELMapView.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/skin/QELButton.h"
@@ -55,10 +56,7 @@ void CZkViewerDlg::LeaveFullScreen() {
     LayoutVideoPanes(ChannelCount());
     m_viewFlags |= kRebuildBackground;
     update();
-    // The position labels belong to a loaded map page, which comes with the map view.
-    for (CQELText* l : {m_latitude, m_longitude, m_speedText}) {
-        l->hide();
-    }
+    ShowPositionLabels(true);
     ShowTypeFilter(true);
     m_seek->LoadTrackBitmaps(356, 357);
     m_seek->setGeometry(32, 460, 532, 20);

@@ -3,6 +3,7 @@
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "drivingdata/GSensorGraph.h"
+#include "drivingdata/QELMapView.h"
 #include "platform/AppFolders.h"
 #include "platform/DriveMonitor.h"
 #include "playback/view/QELVideoView.h"
@@ -140,6 +141,11 @@ void CZkViewerDlg::OnInitDialog() {
     PrepareFileManager();
     m_player.Attach(m_panes[0], m_panes[1]);
     CheckOutsideFilters();
+    m_mapView = new CQELMapView(this);
+    m_mapView->setObjectName(QStringLiteral("1106"));
+    m_mapView->setGeometry(QRect());
+    m_mapView->LoadMapPage(&m_textData, DataFilePath(QStringLiteral("mapView2.htm")),
+                           CViewerConfig::GetInstance()->mapService());
     BuildSkin(kClientWidth, kClientHeight);
     ResetPlayer();
 }
@@ -212,8 +218,13 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         m_layouts.RegisterLayout(b.layoutId, button, b.flags, b.rect,
                                  QRect(b.full, b.rect.size()));
     }
-    // The G-sensor window's button: not registered, hidden; it keeps the window's check look.
-    MakeButton(1098)->hide();
+    // The G-sensor window's button, on the strip's frame beside the plot (the strip is not
+    // drawn in full screen, and neither is its button).
+    CQELButton* gsensor = MakeButton(1098);
+    gsensor->LoadStateBitmaps(700, 701, 702, 703, 700, 700);
+    gsensor->SetTipText(QStringLiteral("G-Sensor 그래프"));
+    gsensor->setEnabled(false);
+    m_layouts.RegisterLayout(7000, gsensor, kHiddenInFull, {663, 539, 30, 30}, QRect());
     connect(findChild<CQELButton*>(QStringLiteral("1000")), &CQELButton::clicked, this,
             &CZkViewerDlg::OnClickMinimize);
     connect(findChild<CQELButton*>(QStringLiteral("1001")), &CQELButton::clicked, this,
@@ -274,9 +285,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_brightness = slider(1112, 3, {218, 730, 108, 20}, {-43, 95}, -50, 50);
     m_volume = slider(1004, 2, {386, 730, 108, 20}, {162, 95}, 0, 100);
 
-    // The map page's slot: moved by the layout, never shown or hidden by it.
-    m_mapView = new QWidget(this);
-    m_mapView->setObjectName(QStringLiteral("1106"));
+    // The map view: moved by the layout, never shown or hidden by it.
     m_layouts.RegisterLayout(6000, m_mapView, kMoveOnly, QRect(), QRect());
 
     static const char* const kTypes[] = {"전  체", "상  시", "이벤트", "주  차"};

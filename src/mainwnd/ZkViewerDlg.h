@@ -21,6 +21,7 @@ class QTreeWidget;
 namespace zk {
 class CGSensorDlg;
 class CQELButton;
+class CQELMapView;
 class CQELSlider;
 class CQELText;
 class CQELVideoView;
@@ -65,6 +66,9 @@ public:
     // The plotting area of the G-sensor strip on the skin.
     static constexpr QRect kGSensorStrip{79, 539, 655 - 79, 668 - 539};
     zk::CGSensorDlg* gsensorWindow() const { return m_gsensorWindow; }
+    zk::CQELMapView* mapView() const { return m_mapView; }
+    // The driving lines of the recording playing now (written to the log at its end).
+    const QString& drivingLog() const { return m_drivingLog; }
 
 public slots:
     // Escape and Alt+F4 do not close the viewer: only its close button does.
@@ -117,7 +121,10 @@ private:
     void OnClickSound();
     void OnSliderChanged(int id);
     bool OnKeyDown(QKeyEvent* event);
-    // The G-sensor strip on the skin and the G-sensor window.
+    // The position labels, the map marker, the G-sensor strip and the G-sensor window.
+    void ShowPosition(uint32_t positionMs);
+    void ShowPositionLabels(bool show);
+    void WriteDrivingLog();
     void DrawGSensorStrip(uint32_t positionMs);
     void OnClickGSensor();
     // Toolbar commands.
@@ -141,7 +148,7 @@ private:
     uint32_t m_viewFlags = kRebuildBackground | kDraggable;
     zk::CQELPlayer m_player;
     std::array<zk::CQELVideoView*, 4> m_panes{};
-    QWidget* m_mapView = nullptr;  // the map page's slot, filled by the map view
+    zk::CQELMapView* m_mapView = nullptr;
     QTreeWidget* m_list = nullptr;
     QProgressBar* m_progress = nullptr;
     std::array<QRadioButton*, 4> m_typeRadios{};
@@ -179,5 +186,9 @@ private:
     int m_busy = 0;
     bool m_exporting = false;
     uint32_t m_gsensorPosition = 0;
+    double m_positionLatitude = 0;
+    double m_positionLongitude = 0;
+    double m_positionSpeed = 0;
+    QString m_drivingLog;
     zk::CGSensorDlg* m_gsensorWindow = nullptr;  // made on first use
 };

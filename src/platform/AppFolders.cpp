@@ -49,6 +49,12 @@ QString DataFilePath(const QString& fileName) {
     if (QFileInfo::exists(beside)) {
         return beside;
     }
+    // A data folder moved elsewhere (a relocated install, or the build tree for tools and tests
+    // that run from another folder).
+    const QString moved = qEnvironmentVariable("ZK_DATA_DIR");
+    if (!moved.isEmpty() && QDir::isAbsolutePath(moved)) {
+        return moved + QLatin1Char('/') + fileName;
+    }
     return QStringLiteral(ZK_INSTALL_DATADIR) + QLatin1Char('/') + fileName;
 }
 

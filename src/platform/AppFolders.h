@@ -19,7 +19,8 @@ QString GetModuleFolder();
 bool IsPortableInstall();
 
 // A read-only file shipped with the viewer ("viewerconfig.cfg", "mapView2.htm"): beside the
-// executable when it is there, otherwise in the installed data folder.
+// executable when it is there, otherwise in $ZK_DATA_DIR when that is set, otherwise in the
+// installed data folder.
 QString DataFilePath(const QString& fileName);
 
 enum class WritableKind {

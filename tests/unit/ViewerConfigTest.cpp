@@ -126,6 +126,21 @@ const ConfigCase kConfigCases[] = {
     {"AllFlags", Document("<recursive removal=\"true\" desktop=\"1\"/>"
                           "<capture filetime=\"yes\" addpos=\"TRUE\"/>"),
      [](ConfigFixture& f) { EXPECT_EQ(f.config().flags(), 15u); }},
+    {"MapServiceDefaultsToOpenStreetMap", Document(""),
+     [](ConfigFixture& f) {
+         EXPECT_EQ(f.config().mapService().baseUrl, QStringLiteral("https://tile.openstreetmap.org/"));
+         EXPECT_EQ(f.config().mapService().tileUrl,
+                   QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+     }},
+    {"MapServiceTakesOnlyWebAddresses",
+     Document("<map base=\"http://127.0.0.1:8080/\" tiles=\"file:///etc/passwd\" "
+              "attribution=\"Local tiles\"/>"),
+     [](ConfigFixture& f) {
+         EXPECT_EQ(f.config().mapService().baseUrl, QStringLiteral("http://127.0.0.1:8080/"));
+         EXPECT_EQ(f.config().mapService().tileUrl,
+                   QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+         EXPECT_EQ(f.config().mapService().attribution, QStringLiteral("Local tiles"));
+     }},
     {"NewlineEscapeInText",
      Document("", "<lstring id=\"A\"><language type=\"english\">one\\ntwo</language></lstring>"),
      [](ConfigFixture& f) { EXPECT_EQ(f.text("A"), QStringLiteral("one\ntwo")); }},

@@ -1,6 +1,8 @@
 // The main window offscreen: its skin, its controls in their places, the layout registry's
 // anchoring rule, dragging and the window commands, driven like a user would.
+#include "MapServer.h"
 #include "core/config/ViewerConfig.h"
+#include "drivingdata/QELMapView.h"
 #include "core/log/DebugLog.h"
 #include "platform/DriveMonitor.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
@@ -53,6 +55,7 @@ private slots:
     void gsensorStripAndWindowFollowPlayback();
     void savingRecordingsOfACard();
     void capturingTheFramesOfAFile();
+    void positionLabelsAndMarkerWithAServedMap();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -60,12 +63,15 @@ private:
     // Opens a folder in a new window and plays its row.
     void OpenAndPlay(CZkViewerDlg& window, const QString& folder, int row);
     static void Record(const QString& path, const QStringList& options);
+    // Points the map service of the configuration somewhere (windows made afterwards use it).
+    void UseMapService(const QString& base, const QString& tiles);
     QTemporaryDir m_recordings;
     QTemporaryDir m_cameras;  // one, two and four cameras
 };
 
 void MainWindowTest::initTestCase() {
     qputenv("ZK_AUDIO_SINK", "fakesink");
+    qputenv("ZK_DATA_DIR", ZK_BIN_DIR);  // the map page of the build
     qunsetenv("ZK_SIMULATED_DRIVES");
     CQELDialogs::SetAnswering(true);
     for (const char* name : {"NORMAL_20150321_143000.avi", "NORMAL_20150321_143100.avi"}) {
@@ -79,6 +85,20 @@ void MainWindowTest::initTestCase() {
     Record(m_cameras.filePath("NORMAL_20150321_150200.avi"),
            {"--seconds", "6", "--fps", "10", "--channels", "4", "--size", "128x96"});
     QVERIFY(CViewerConfig::GetInstance()->LoadFile(QStringLiteral(ZK_BIN_DIR "/viewerconfig.cfg")));
+    // No test reaches the public map service.
+    UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl());
+}
+
+void MainWindowTest::UseMapService(const QString& base, const QString& tiles) {
+    QFile file(m_recordings.filePath("map.cfg"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("<viewerconfig><configs><map base=\"%1\" tiles=\"%2\"/></configs>"
+                              "<lstrings/></viewerconfig>")
+                   .arg(base, tiles)
+                   .toUtf8());
+    file.close();
+    QVERIFY(CViewerConfig::GetInstance()->LoadFile(file.fileName()));
+    QCOMPARE(CViewerConfig::GetInstance()->mapService().baseUrl, base);
 }
 
 // What a slider posts to its window when the user lets go of it.
@@ -460,7 +480,81 @@ void MainWindowTest::swapAndMapForOneTwoAndFourCameras() {
         QVERIFY(pane1->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1158")->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1156")->geometry().isEmpty());
+        // The map service does not answer here: the map page is never loaded, so the position
+        // labels stay hidden and nothing is logged, while playback goes on past a valid fix.
+        QTRY_VERIFY_WITH_TIMEOUT(window.player().GetPositionMs() > 2500, 10000);
+        QCOMPARE(window.mapView()->pageLoaded(), 0);
+        for (const char* id : {"1022", "1024", "1025"}) {
+            QVERIFY(!window.findChild<QWidget*>(id)->isVisible());
+        }
+        QVERIFY(window.drivingLog().isEmpty());
     }
+}
+
+void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
+    MapServer server;
+    UseMapService(server.baseUrl(), server.tileUrl());
+    QTemporaryDir home;
+    zk::OpenDebugLogAt(home.filePath("DebugMsg.log"));
+    {
+        CZkViewerDlg window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.mapView()->pageLoaded(), 1, 5000);
+        OpenAndPlay(window, m_cameras.path(), 1);
+        auto* latitude = window.findChild<CQELText*>("1022");
+        auto* longitude = window.findChild<CQELText*>("1024");
+        auto* speed = window.findChild<CQELText*>("1025");
+        // The second camera holds the small place until the map is switched on.
+        QTRY_VERIFY(window.player().GetPositionMs() > 300);
+        QVERIFY(!latitude->isVisible());
+        QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QCOMPARE(window.mapView()->geometry(), QRect(700, 60, 320, 240));
+        QTRY_VERIFY_WITH_TIMEOUT(latitude->isVisible() && latitude->text() != QStringLiteral("위도: 0.000000"),
+                                 10000);
+        QVERIFY(longitude->isVisible() && speed->isVisible());
+        // Paused, the position stays: the labels, the view and the page's marker agree.
+        QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QTRY_VERIFY(window.player().graph()->state() == Paused);
+        const uint32_t position = static_cast<uint32_t>(window.player().GetPositionMs());
+        const CQELGPSData* fix = window.textData().FindFix(position);
+        QVERIFY(fix && fix->valid);
+        const double lat = CQELMapView::ToDecimalDegrees(fix->latitude);
+        const double lon = CQELMapView::ToDecimalDegrees(fix->longitude);
+        QTRY_COMPARE(latitude->text(), QString::asprintf("위도: %1.6f", lat));
+        QCOMPARE(longitude->text(), QString::asprintf("경도: %1.6f", lon));
+        QCOMPARE(speed->text(), QString::asprintf("%3.0f Km/h", fix->speed));
+        QString marker;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                bool answered = false;
+                window.mapView()->CallScript(QStringLiteral("javascript:markerPosition()"), [&](const QString& r) {
+                    marker = r;
+                    answered = true;
+                });
+                return QTest::qWaitFor([&] { return answered; }, 5000) &&
+                       marker == QString::asprintf("%.6f,%.6f", lon, lat);
+            }(),
+            10000);
+        QVERIFY(window.drivingLog().contains(QString::asprintf("위도: %1.6f, 경도: %1.6f", lat, lon)));
+        // In full screen neither the labels nor the log change.
+        QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QVERIFY(!latitude->isVisible());
+        const QString log = window.drivingLog();
+        QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QVERIFY(latitude->isVisible());
+        QCOMPARE(window.drivingLog(), log);
+        // At the end of the recording its lines go to the log once, and the text starts afresh.
+        QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QTRY_VERIFY_WITH_TIMEOUT(window.currentPlayIndex() == 2, 15000);
+        QVERIFY(!window.drivingLog().contains(QString::asprintf("위도: %1.6f, 경도: %1.6f", lat, lon)));
+        QFile file(home.filePath("DebugMsg.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();  // UTF-16LE after its byte order mark
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QVERIFY(text.contains(QString::asprintf("위도: %1.6f, 경도: %1.6f", lat, lon)));
+        QCOMPARE(server.count("HEAD"), 1);
+        QVERIFY(server.count("GET", "/tiles/") > 0);
+    }
+    UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl());
 }
 
 void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
@@ -608,6 +702,19 @@ void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
                       Qt::NoModifier, QPoint(30, 14));
     QTRY_VERIFY(!window.gsensorWindow()->isVisible());
     QCOMPARE(window.findChild<CQELButton*>("1098")->GetCheck(), 0);
+
+    // The user reaches it through its button on the strip's frame, which full screen hides.
+    auto* button = window.findChild<CQELButton*>("1098");
+    QVERIFY(button->isVisible() && button->isEnabled());
+    QCOMPARE(button->geometry(), QRect(663, 539, 30, 30));
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(window.gsensorWindow()->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(!window.gsensorWindow()->isVisible());
+    QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(!button->isVisible());
+    QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(button->isVisible());
 }
 
 void MainWindowTest::savingRecordingsOfACard() {
@@ -745,5 +852,13 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     QCOMPARE(window.player().graph()->state(), Paused);
 }
 
-QTEST_MAIN(MainWindowTest)
+int main(int argc, char** argv) {
+    // The map's browser engine: no sandbox as root, the GL context shared with the widgets.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "MainWindowTest.moc"

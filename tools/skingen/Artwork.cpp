@@ -132,6 +132,22 @@ void IconMap(QPainter& p, const QRectF& r, const QColor& c) {
     p.drawPath(pin);
 }
 
+void IconGraph(QPainter& p, const QRectF& r, const QColor& c) {
+    // A trace in a small window: the G-sensor graph in a window of its own.
+    p.setPen(Stroke(c, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.5, 1.5, -0.5, -1.5), 2, 2);
+    QPainterPath trace;
+    const double mid = r.center().y();
+    trace.moveTo(r.left() + 2.5, mid);
+    trace.lineTo(r.left() + 5.5, mid - 3.5);
+    trace.lineTo(r.left() + 8.5, mid + 3.5);
+    trace.lineTo(r.left() + 11, mid - 1.5);
+    trace.lineTo(r.right() - 2.5, mid);
+    p.setPen(Stroke(c, 1.6));
+    p.drawPath(trace);
+}
+
 void IconSwap(QPainter& p, const QRectF& r, const QColor& c) {
     p.setPen(Stroke(c, 1.8));
     const double y1 = r.top() + 4.5;
@@ -613,6 +629,7 @@ std::vector<Picture> AllPictures() {
         {359, 358, 364, 365, IconPrevious}, {395, 394, 396, 397, IconBack},
         {367, 366, 368, 369, IconPlay},     {375, 374, 376, 377, IconPause},
         {387, 386, 388, 389, IconForward},  {379, 378, 384, 385, IconNext},
+        {700, 701, 702, 703, IconGraph},  // the G-sensor window's button on the strip's frame
     };
     for (const ButtonSet& b : buttons) {
         add(b.normal, Button({30, 30}, b.icon, State::Normal, 16));

@@ -265,6 +265,25 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
         setFlagIfTrue(capture, "filetime", FLAG_CAPTURE_FILETIME);
         setFlagIfTrue(capture, "addpos", FLAG_CAPTURE_ADDPOS);
     }
+    // <map base="..." tiles="..." attribution="..."/>: only web addresses are taken, each
+    // attribute on its own; what is missing or unusable keeps the default.
+    if (const TiXmlElement* map = configs->FirstChildElement("map")) {
+        auto webAddress = [map](const char* name, QString& target) {
+            const char* value = map->Attribute(name);
+            if (value == nullptr) {
+                return;
+            }
+            const QString text = QString::fromUtf8(value).trimmed();
+            if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))) {
+                target = text;
+            }
+        };
+        webAddress("base", m_mapService.baseUrl);
+        webAddress("tiles", m_mapService.tileUrl);
+        if (const char* attribution = map->Attribute("attribution")) {
+            m_mapService.attribution = QString::fromUtf8(attribution);
+        }
+    }
 }
 
 void CViewerConfig::AddFolder(const TiXmlElement* dir, int32_t& currentKvfsp) {

@@ -30,6 +30,14 @@ struct FolderEntry {
     int32_t kvfsp = 0;     // 0 to 99
 };
 
+// The web map service the map page draws its tiles from.
+struct MapService {
+    QString baseUrl = QStringLiteral("https://tile.openstreetmap.org/");  // asked at start-up
+    QString tileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    QString attribution = QStringLiteral(
+        "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors");
+};
+
 // Converts a UTF-8 text from the configuration file or a card to a UI string.
 QString Utf8ToWide(const char* text);
 QString Utf8ToWide(const std::string& text);
@@ -78,6 +86,8 @@ public:
     int folderCount() const { return static_cast<int>(m_folders.size()); }
     int extensionCount() const { return static_cast<int>(m_extensions.size()); }
     uint32_t flags() const { return m_flags; }
+    // The map service of the <map> element; the public OpenStreetMap tiles without one.
+    const MapService& mapService() const { return m_mapService; }
     int stringCount() const { return static_cast<int>(m_strings.size()); }
 
     // Files larger than this are refused before parsing; a real configuration is a few KiB.
@@ -100,6 +110,7 @@ private:
     std::map<StringKey, int32_t> m_languageTable;
     std::map<StringKey, QString> m_strings;
     uint32_t m_flags = 0;
+    MapService m_mapService;
 
     static CViewerConfig* s_instance;
     static std::mutex s_instanceLock;

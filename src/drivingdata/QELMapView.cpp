@@ -1,0 +1,219 @@
+#include "drivingdata/QELMapView.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cmath>
+
+namespace zk {
+
+namespace {
+
+// The cache folder of the map's browser profile: under the user's XDG cache folder.
+QString MapCacheFolder() {
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    }
+    return base + QStringLiteral("/zkviewer/map");
+}
+
+}  // namespace
+
+QString MapUserAgent() {
+    return QStringLiteral("zkviewer/" ZK_VERSION " (dash camera recording viewer)");
+}
+
+CQELMapView::CQELMapView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(27, 29, 33));
+    setPalette(palette);
+}
+
+CQELMapView::~CQELMapView() {
+    // The view and its page have to go before the profile they use.
+    delete m_browser;
+    m_browser = nullptr;
+}
+
+double CQELMapView::ToDecimalDegrees(double degreesMinutes) {
+    const double d = degreesMinutes * 0.01;
+    const double whole = std::trunc(d);
+    return whole + (d - whole) * 100.0 / 60.0;
+}
+
+QString CQELMapView::MarkerScript(double longitude, double latitude) {
+    return QString::asprintf("javascript:moveMarker('%lf', '%lf')", longitude, latitude);
+}
+
+bool CQELMapView::SplitScript(const QString& text, QString& name, QStringList& arguments) {
+    name.clear();
+    arguments.clear();
+    if (text.isEmpty()) {
+        return false;
+    }
+    QString rest = text;
+    static const QString kPrefix = QStringLiteral("javascript:");
+    const qsizetype prefix = rest.indexOf(kPrefix);
+    if (prefix >= 0) {
+        rest = rest.mid(prefix + kPrefix.size());
+    }
+    const qsizetype open = rest.indexOf(QLatin1Char('('));
+    if (open < 0) {
+        return false;
+    }
+    name = rest.left(open).trimmed();
+    static const QRegularExpression kSeparators(QStringLiteral("[ ,'\"\\t();]"));
+    arguments = rest.mid(open + 1).split(kSeparators, Qt::SkipEmptyParts);
+    // Only a plain function name reaches the page; the arguments always arrive as strings.
+    static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
+    return kIdentifier.match(name).hasMatch();
+}
+
+void CQELMapView::LoadMapPage(const CQELTextData* drivingData, const QString& pagePath,
+                              const MapService& service) {
+    m_drivingData = drivingData;
+    m_pageLoaded = 0;
+    m_pagePath = pagePath;
+    m_service = service;
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+    }
+    QNetworkRequest request{QUrl(service.baseUrl)};
+    request.setHeader(QNetworkRequest::UserAgentHeader, MapUserAgent());
+    request.setTransferTimeout(kCheckTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = m_network->head(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { OnCheckFinished(reply); });
+}
+
+void CQELMapView::OnCheckFinished(QNetworkReply* reply) {
+    reply->deleteLater();
+    // Any answer of the server is a working connection, whatever its status says.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered) {
+        Navigate();
+    }
+    emit mapPageChecked(answered);
+}
+
+void CQELMapView::Navigate() {
+    m_profile = new QWebEngineProfile(QStringLiteral("zkviewer-map"), this);
+    const QString cache = MapCacheFolder();
+    m_profile->setCachePath(cache + QStringLiteral("/cache"));
+    m_profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    m_profile->setHttpCacheMaximumSize(256 * 1024 * 1024);
+    m_profile->setHttpUserAgent(MapUserAgent());
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+
+    m_browser = new QWebEngineView(this);
+    // The page belongs to the view, so it goes before the profile does.
+    auto* page = new QWebEnginePage(m_profile, m_browser);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    m_browser->setPage(page);
+    m_browser->setGeometry(rect());
+    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_pageReady = ok;
+        if (ok && m_trackPending) {
+            ShowTrack();
+        }
+        emit mapPageReady(ok);
+    });
+    QUrl url = QUrl::fromLocalFile(m_pagePath);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("tiles"), QString::fromLatin1(QUrl::toPercentEncoding(m_service.tileUrl)));
+    query.addQueryItem(QStringLiteral("attribution"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(m_service.attribution)));
+    url.setQuery(query);
+    m_browser->load(url);
+    m_browser->show();
+    m_pageLoaded = 1;
+}
+
+void CQELMapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_browser) {
+        m_browser->setGeometry(rect());
+    }
+}
+
+void CQELMapView::UpdateMarker(uint32_t positionMs) {
+    if (!m_drivingData || m_drivingData->m_gps.empty()) {
+        return;
+    }
+    const CQELGPSData* fix = m_drivingData->FindFix(positionMs);
+    if (!fix || !fix->valid) {
+        return;
+    }
+    m_latitude = ToDecimalDegrees(fix->latitude);
+    m_longitude = ToDecimalDegrees(fix->longitude);
+    m_speed = fix->speed;
+    CallScript(MarkerScript(m_longitude, m_latitude));
+}
+
+void CQELMapView::CallScript(const QString& text, std::function<void(const QString&)> done) {
+    QString name;
+    QStringList arguments;
+    if (!SplitScript(text, name, arguments) || !m_browser) {
+        if (done) {
+            done(QString());
+        }
+        return;
+    }
+    // The arguments go in as JSON strings: whatever they hold, they stay data.
+    QJsonArray list;
+    for (const QString& argument : arguments) {
+        list.append(argument);
+    }
+    const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    const QString script =
+        QStringLiteral("(function(){var f=window['%1'];if(typeof f!=='function')return null;"
+                       "var r=f.apply(null,%2);return typeof r==='string'?r:null;})()")
+            .arg(name, json);
+    m_browser->page()->runJavaScript(script, [done](const QVariant& result) {
+        if (done) {
+            done(result.typeId() == QMetaType::QString ? result.toString() : QString());
+        }
+    });
+}
+
+void CQELMapView::ShowTrack() {
+    if (!m_browser || !m_pageReady) {
+        m_trackPending = true;
+        return;
+    }
+    m_trackPending = false;
+    QStringList points;
+    if (m_drivingData) {
+        for (const CQELGPSData& fix : m_drivingData->m_gps) {
+            if (fix.valid) {
+                points << QString::asprintf("%.6f %.6f", ToDecimalDegrees(fix.longitude),
+                                            ToDecimalDegrees(fix.latitude));
+            }
+        }
+    }
+    // The argument splitting keeps "lon lat;..." apart at blanks and semicolons, so the route
+    // goes in as one call with the points joined by "_" and "~", which the page reads back.
+    CallScript(QStringLiteral("javascript:showTrack('") + points.join(QLatin1Char('~')).replace(QLatin1Char(' '), QLatin1Char('_')) +
+               QStringLiteral("')"));
+}
+
+}  // namespace zk

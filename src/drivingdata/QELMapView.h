@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/config/ViewerConfig.h"
+#include "drivingdata/QELTextData.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zk {
+
+// The web map of the main window: a local page ("mapView2.htm", Leaflet) in a browser engine,
+// with the vehicle marker moved to the GPS fix of the playback position.
+//
+// The browser engine is started only when the map service answered the connection check at
+// start-up: a viewer without network starts as fast as one without a map, and never shows an
+// empty map. Tiles go through a persistent profile with a disk cache in the user's cache folder,
+// so a route seen once shows again offline.
+class CQELMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CQELMapView(QWidget* parent = nullptr);
+    ~CQELMapView() override;
+
+    // Takes the driving data the marker follows, then asks the map service's base address
+    // (HEAD, at most kCheckTimeoutMs, never blocking) and navigates to the page at pagePath when
+    // the service answered. Until then, and for good when it did not, the page stays unloaded.
+    void LoadMapPage(const CQELTextData* drivingData, const QString& pagePath,
+                     const MapService& service);
+
+    // Moves the marker to the first fix stamped after positionMs. A fix that is not valid, or
+    // no such fix, leaves the marker and the stored values as they are.
+    void UpdateMarker(uint32_t positionMs);
+
+    // Runs one page function, "javascript:name(arguments)". The page answers later: done, when
+    // given, receives the function's text result, or an empty text for anything else.
+    void CallScript(const QString& text, std::function<void(const QString&)> done = {});
+
+    // Draws the whole GPS route of the driving data on the map (valid fixes only).
+    void ShowTrack();
+
+    // 1 once the navigation to the page was started.
+    int pageLoaded() const { return m_pageLoaded; }
+    // True once the page finished loading in the browser engine.
+    bool pageReady() const { return m_pageReady; }
+    double latitude() const { return m_latitude; }
+    double longitude() const { return m_longitude; }
+    double speed() const { return m_speed; }
+    QWebEngineView* browser() const { return m_browser; }
+
+    // ddmm.mmmm (degrees and minutes, signed) to decimal degrees.
+    static double ToDecimalDegrees(double degreesMinutes);
+    // "javascript:moveMarker('lon', 'lat')" with six decimals each.
+    static QString MarkerScript(double longitude, double latitude);
+    // Splits a script text into the function name and its arguments; false when no function
+    // name can be taken from it (empty text, no "(", or a name that is not an identifier).
+    static bool SplitScript(const QString& text, QString& name, QStringList& arguments);
+
+    static constexpr int kCheckTimeoutMs = 3000;
+
+signals:
+    // The connection check ended; navigated tells whether the page is being loaded.
+    void mapPageChecked(bool navigated);
+    // The page finished loading (ok = false when the engine could not load it).
+    void mapPageReady(bool ok);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnCheckFinished(QNetworkReply* reply);
+    void Navigate();
+
+    const CQELTextData* m_drivingData = nullptr;
+    int m_pageLoaded = 0;
+    bool m_pageReady = false;
+    bool m_trackPending = false;
+    double m_latitude = 0;
+    double m_longitude = 0;
+    double m_speed = 0;
+    QString m_pagePath;
+    MapService m_service;
+    QNetworkAccessManager* m_network = nullptr;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_browser = nullptr;
+};
+
+// The User-Agent the viewer sends to the map service.
+QString MapUserAgent();
+
+}  // namespace zk
