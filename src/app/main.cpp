@@ -10,7 +10,13 @@
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
-    // The map's browser engine shares its GL context with the widgets; this must come first.
+    // The map's browser engine draws through Qt Quick's software renderer: with an OpenGL scene
+    // graph the whole window would be composed through OpenGL once the map is shown, which
+    // costs every video picture a texture upload (and a software rasteriser where there is no
+    // GPU). A 320 x 240 map is cheap to draw in software.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine's sandbox cannot start for root (a viewer run with rights to open raw disks):
     // without this the map would stay blank. The map page only ever runs our own page and tiles.

@@ -856,6 +856,7 @@ int main(int argc, char** argv) {
     // The map's browser engine: no sandbox as root, the GL context shared with the widgets.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    qputenv("QT_QUICK_BACKEND", "software");  // as the viewer draws its map
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     MainWindowTest test;

@@ -229,7 +229,7 @@ void SettingDlgTest::foldersChangeOnlyThroughTheBrowser() {
     QTest::keyClicks(capture, QStringLiteral("/typed"));
     QCOMPARE(dlg.captureFolder(), home);
 
-    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt});  // cancelled
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, {}});  // cancelled
     QTest::mouseClick(Control<QPushButton>(dlg, 1253), Qt::LeftButton);
     auto shown = CQELDialogs::TakeShown();
     QCOMPARE(shown.size(), size_t{1});
@@ -239,7 +239,7 @@ void SettingDlgTest::foldersChangeOnlyThroughTheBrowser() {
     QCOMPARE(dlg.captureFolder(), QStringLiteral("/typed"));  // taken in, never saved
     QCOMPARE(QString::fromStdU16String(dlg.local().captureFolder), home);
 
-    CQELDialogs::QueueAnswer({QMessageBox::Ok, QStringLiteral("/media/영상")});
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, QStringLiteral("/media/영상"), {}});
     QTest::mouseClick(Control<QPushButton>(dlg, 1253), Qt::LeftButton);
     QCOMPARE(Control<QLineEdit>(dlg, 1252)->text(), QStringLiteral("/media/영상"));
     QCOMPARE(dlg.videoFolder(), QStringLiteral("/media/영상"));

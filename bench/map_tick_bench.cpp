@@ -1,0 +1,175 @@
+// What the driving data costs the window thread on every playback tick: the map marker's script
+// call and the position labels, and the redraw of the G-sensor strip.
+//
+// map_tick_bench FOLDER SECONDS: plays the first recording of FOLDER in the real main window with
+// the map switched on, twice: once with a map service on 127.0.0.1 (page loaded, marker moved,
+// labels shown) and once without one (same layout, no page). It prints the window thread's CPU
+// time per tick of both runs, their difference (the map's own cost), and the window's paint time
+// per tick (the strip and whatever else the window repaints).
+#include "../tests/widget/MapServer.h"
+#include "core/config/ViewerConfig.h"
+#include "drivingdata/QELMapView.h"
+#include "mainwnd/ZkViewerDlg.h"
+#include "ui/shell/QELDialogs.h"
+#include "ui/skin/QELButton.h"
+#include "ui/skin/QELText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <ctime>
+
+using namespace zk;
+
+namespace {
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Times the window's own paint passes (the skin, the strip and the traces).
+class PaintClock : public QObject {
+public:
+    double seconds = 0;
+    int passes = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_inside) {
+            return false;
+        }
+        m_inside = true;
+        const double start = ThreadSeconds();
+        static_cast<QObject*>(watched)->event(event);
+        seconds += ThreadSeconds() - start;
+        ++passes;
+        m_inside = false;
+        return true;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+void UseMapService(const QString& base, const QString& tiles, const QString& folder) {
+    QFile file(folder + QStringLiteral("/map.cfg"));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QStringLiteral("<viewerconfig><configs><map base=\"%1\" tiles=\"%2\"/></configs><lstrings/>"
+                              "</viewerconfig>")
+                   .arg(base, tiles)
+                   .toUtf8());
+    file.close();
+    CViewerConfig::GetInstance()->LoadFile(file.fileName());
+}
+
+struct Run {
+    double threadPerTick = 0;  // ms
+    double paintPerTick = 0;   // ms
+    int ticks = 0;
+    bool labels = false;
+};
+
+Run Play(const QString& folder, int seconds, bool served) {
+    Run run;
+    CZkViewerDlg window;
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    if (served) {
+        QTest::qWaitFor([&] { return window.mapView()->pageLoaded() == 1; }, 5000);
+    }
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
+                                  auto* box = dialog.findChild<QComboBox*>(QStringLiteral("1024"));
+                                  box->setCurrentIndex(box->count() - 1);
+                                  QTest::mouseClick(dialog.findChild<CQELButton*>(QStringLiteral("1")),
+                                                    Qt::LeftButton, Qt::NoModifier, QPoint(79, 18));
+                                  return dialog.result();
+                              }});
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, folder, {}});
+    QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto* list = window.findChild<QTreeWidget*>("1013");
+    if (list->topLevelItemCount() == 0) {
+        std::fprintf(stderr, "map_tick_bench: no recording listed in %s\n", qPrintable(folder));
+        return run;
+    }
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    if (!QTest::qWaitFor([&] { return window.player().graph() && window.player().GetPositionMs() > 200; }, 10000)) {
+        std::fprintf(stderr, "map_tick_bench: the recording does not play\n");
+        return run;
+    }
+    QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto* latitude = window.findChild<CQELText*>("1022");
+    if (served) {
+        QTest::qWaitFor([&] { return latitude->isVisible(); }, 10000);
+        QTest::qWait(1000);  // the first tiles arrive and are drawn
+    }
+    PaintClock paints;
+    window.installEventFilter(&paints);
+    // The playback tick is the window's first timer.
+    const QList<QTimer*> timers = window.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    QTimer* tick = timers.isEmpty() ? nullptr : timers.first();
+    int ticks = 0;
+    QMetaObject::Connection counting;
+    if (tick) {
+        counting = QObject::connect(tick, &QTimer::timeout, [&] { ++ticks; });
+    }
+    const double start = ThreadSeconds();
+    QTest::qWait(seconds * 1000);
+    const double used = ThreadSeconds() - start;
+    QObject::disconnect(counting);
+    window.removeEventFilter(&paints);
+    run.ticks = ticks;
+    run.threadPerTick = ticks ? used * 1000 / ticks : 0;
+    run.paintPerTick = ticks ? paints.seconds * 1000 / ticks : 0;
+    run.labels = latitude->isVisible();
+    // ZK_BENCH_SCREENSHOT=FILE.png: what the display shows at the end of the run with the map.
+    const QString shot = qEnvironmentVariable("ZK_BENCH_SCREENSHOT");
+    if (served && !shot.isEmpty()) {
+        window.screen()->grabWindow(0).save(shot);
+    }
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QT_QUICK_BACKEND", "software");  // as the viewer draws its map
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: map_tick_bench FOLDER SECONDS\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int seconds = std::atoi(argv[2]);
+    CQELDialogs::SetAnswering(true);
+    QTemporaryDir work;
+    CViewerConfig::GetInstance()->Load(QStringLiteral("viewerconfig.cfg"));
+
+    MapServer server;
+    UseMapService(server.baseUrl(), server.tileUrl(), work.path());
+    const Run served = Play(folder, seconds, true);
+    UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl(), work.path());
+    const Run unserved = Play(folder, seconds, false);
+
+    std::printf("with the map: %d ticks, window thread %.3f ms per tick, window paint %.3f ms per tick, "
+                "labels %s\n",
+                served.ticks, served.threadPerTick, served.paintPerTick, served.labels ? "shown" : "hidden");
+    std::printf("without a map page: %d ticks, window thread %.3f ms per tick, window paint %.3f ms per tick\n",
+                unserved.ticks, unserved.threadPerTick, unserved.paintPerTick);
+    const double mapCost = served.threadPerTick - unserved.threadPerTick;
+    std::printf("RESULT map %.3f strip %.3f total %.3f\n", mapCost, served.paintPerTick,
+                mapCost + served.paintPerTick);
+    return served.labels ? 0 : 1;
+}
