@@ -711,10 +711,21 @@ void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
     QVERIFY(window.gsensorWindow()->isVisible());
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(!window.gsensorWindow()->isVisible());
+    // In full screen the ticks leave the G-sensor drawing alone: the pop-up's marker stands
+    // still while playback goes on, and moves again in normal view.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(window.gsensorWindow()->isVisible());
     QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(!button->isVisible());
+    const uint64_t entered = window.player().GetPositionMs();
+    QTRY_VERIFY(window.player().GetPositionMs() > entered + 150);  // past a tick under way
+    const QImage still = window.gsensorWindow()->grab().toImage();
+    const uint64_t from = window.player().GetPositionMs();
+    QTRY_VERIFY(window.player().GetPositionMs() > from + 400);
+    QCOMPARE(window.gsensorWindow()->grab().toImage(), still);
     QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(button->isVisible());
+    QTRY_VERIFY(window.gsensorWindow()->grab().toImage() != still);
 }
 
 void MainWindowTest::savingRecordingsOfACard() {
