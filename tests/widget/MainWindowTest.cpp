@@ -535,15 +535,18 @@ void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
             }(),
             10000);
         QVERIFY(window.drivingLog().contains(QString::asprintf("위도: %1.6f, 경도: %1.6f", lat, lon)));
-        // In full screen neither the labels nor the log change.
+        // In full screen, while playback goes on, neither the labels nor the log change.
+        QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QVERIFY(!latitude->isVisible());
         const QString log = window.drivingLog();
+        const uint64_t entered = window.player().GetPositionMs();
+        QTRY_VERIFY(window.player().GetPositionMs() > entered + 400);
+        QVERIFY(!latitude->isVisible());
+        QCOMPARE(window.drivingLog(), log);
         QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QVERIFY(latitude->isVisible());
-        QCOMPARE(window.drivingLog(), log);
         // At the end of the recording its lines go to the log once, and the text starts afresh.
-        QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QTRY_VERIFY_WITH_TIMEOUT(window.currentPlayIndex() == 2, 15000);
         QVERIFY(!window.drivingLog().contains(QString::asprintf("위도: %1.6f, 경도: %1.6f", lat, lon)));
         QFile file(home.filePath("DebugMsg.log"));
