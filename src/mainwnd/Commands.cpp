@@ -4,6 +4,7 @@
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/settings/SettingDlg.h"
 #include "drivingdata/GSensorDlg.h"
+#include "playback/zoom/ZoomDlg.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELButton.h"
 #include "core/log/DebugLog.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryFile>
 #include <QTreeWidget>
@@ -47,6 +49,41 @@ void CZkViewerDlg::OnClickGSensor() {
     } else {
         m_gsensorWindow->show();
         button->SetCheck(1);
+    }
+}
+
+void CZkViewerDlg::OnClickZoom() {
+    if (!m_zoomWindow) {
+        m_zoomWindow = new CZoomDlg(this);
+        m_zoomWindow->setGeometry(CZoomDlg::kInitialRect);
+        connect(m_zoomWindow, &CZoomDlg::hiddenByUser, this,
+                [this] { findChild<CQELButton*>(QStringLiteral("1121"))->SetCheck(0); });
+    }
+    auto* button = findChild<CQELButton*>(QStringLiteral("1121"));
+    if (m_zoomWindow->isVisible()) {
+        m_zoomWindow->hide();
+        button->SetCheck(0);
+    } else {
+        m_zoomWindow->showNormal();
+        button->SetCheck(1);
+    }
+}
+
+void CZkViewerDlg::OnClickRecovery() {
+    // Our own repair tool, beside the viewer; it gets the open recording when there is a file
+    // for it (a recording on a private partition has none). It runs on its own: the viewer
+    // neither waits for it nor reads its result.
+    const QString program = GetModuleFolder() + QStringLiteral("/zkrepair");
+    QStringList arguments{QStringLiteral("--gui")};
+    const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
+    const DriveEntry* drive = m_fileManager.GetCurrentDrive();
+    if (record && m_player.graph() && drive && drive->sourceKind != SOURCE_KVFS) {
+        arguments << record->path;
+    }
+    if (!QProcess::startDetached(program, arguments)) {
+        CQELDialogs::Message(this, windowTitle(),
+                             QStringLiteral("영상복구: %1").arg(QDir::toNativeSeparators(program)),
+                             CQELDialogs::Error);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/log/DebugLog.h"
 #include "drivingdata/GSensorDlg.h"
 #include "drivingdata/QELMapView.h"
+#include "playback/zoom/ZoomDlg.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/shell/QELDialogs.h"
@@ -154,6 +155,9 @@ void CZkViewerDlg::StopPlayback() {
     m_nCurPlayIndex = -1;
     if (m_gsensorWindow) {
         m_gsensorWindow->hide();
+    }
+    if (m_zoomWindow) {
+        m_zoomWindow->hide();
     }
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {

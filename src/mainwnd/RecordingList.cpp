@@ -179,10 +179,12 @@ bool CZkViewerDlg::event(QEvent* event) {
         return true;
     }
     if (event->type() == WM_CHILD_TOGGLE) {
-        // A child window asks to be toggled: 1 the G-sensor window (2, the zoom window, comes
-        // with the zoom window).
-        if (static_cast<CWindowMessage*>(event)->wParam() == 1) {
+        // A child window asks to be toggled: 1 the G-sensor window, 2 the zoom window.
+        const auto which = static_cast<CWindowMessage*>(event)->wParam();
+        if (which == 1) {
             OnClickGSensor();
+        } else if (which == 2) {
+            OnClickZoom();
         }
         return true;
     }

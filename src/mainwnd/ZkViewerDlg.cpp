@@ -239,6 +239,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
         {1099, &CZkViewerDlg::OnClickMapView},  {1115, &CZkViewerDlg::OnClickSettings},
         {1019, &CZkViewerDlg::OnClickFormat},   {1098, &CZkViewerDlg::OnClickGSensor},
+        {1121, &CZkViewerDlg::OnClickZoom},     {1124, &CZkViewerDlg::OnClickRecovery},
         {1114, &CZkViewerDlg::OnClickSave},     {1017, &CZkViewerDlg::OnClickCapture},
     };
     for (const auto& [id, handler] : kCommands) {

@@ -22,6 +22,7 @@ namespace zk {
 class CGSensorDlg;
 class CQELButton;
 class CQELMapView;
+class CZoomDlg;
 class CQELSlider;
 class CQELText;
 class CQELVideoView;
@@ -66,6 +67,7 @@ public:
     // The plotting area of the G-sensor strip on the skin.
     static constexpr QRect kGSensorStrip{79, 539, 655 - 79, 668 - 539};
     zk::CGSensorDlg* gsensorWindow() const { return m_gsensorWindow; }
+    zk::CZoomDlg* zoomWindow() const { return m_zoomWindow; }
     zk::CQELMapView* mapView() const { return m_mapView; }
     // The driving lines of the recording playing now (written to the log at its end).
     const QString& drivingLog() const { return m_drivingLog; }
@@ -127,6 +129,8 @@ private:
     void WriteDrivingLog();
     void DrawGSensorStrip(uint32_t positionMs);
     void OnClickGSensor();
+    void OnClickZoom();
+    void OnClickRecovery();
     // Toolbar commands.
     void OnClickSettings();
     void OnClickSave();
@@ -191,4 +195,5 @@ private:
     double m_positionSpeed = 0;
     QString m_drivingLog;
     zk::CGSensorDlg* m_gsensorWindow = nullptr;  // made on first use
+    zk::CZoomDlg* m_zoomWindow = nullptr;        // made on first use
 };

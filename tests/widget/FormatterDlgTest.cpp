@@ -146,8 +146,8 @@ void FormatterDlgTest::formatsCardsOfEverySize() {
         QTRY_COMPARE(dlg.drives().size(), size_t{1});
         CQELDialogs::TakeShown();
         QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.progress.size() == 6 || !recorder.steps.empty() &&
-                                 recorder.steps.back().first == 7, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.progress.size() == 6 || (!recorder.steps.empty() &&
+                                 recorder.steps.back().first == 7), 20000);
         const auto shown = CQELDialogs::TakeShown();
         QCOMPARE(shown.size(), size_t{2});
         QCOMPARE(shown[0].text, QStringLiteral("All data will be erased. Do you want to continue?"));

@@ -3,6 +3,7 @@
 #include "MapServer.h"
 #include "core/config/ViewerConfig.h"
 #include "drivingdata/QELMapView.h"
+#include "playback/zoom/ZoomDlg.h"
 #include "core/log/DebugLog.h"
 #include "platform/DriveMonitor.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
@@ -56,6 +57,7 @@ private slots:
     void savingRecordingsOfACard();
     void capturingTheFramesOfAFile();
     void positionLabelsAndMarkerWithAServedMap();
+    void zoomWindowAndRepairTool();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -864,6 +866,60 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(QFile::exists(out.filePath("again_CH2.jpg")));
     QCOMPARE(window.player().graph()->state(), Paused);
+}
+
+void MainWindowTest::zoomWindowAndRepairTool() {
+    CZkViewerDlg window;
+    OpenAndPlay(window, m_recordings.path(), 0);
+    auto* zoomButton = window.findChild<CQELButton*>("1121");
+    QVERIFY(zoomButton->isEnabled());
+    QCOMPARE(window.zoomWindow(), nullptr);
+    QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(window.zoomWindow() && window.zoomWindow()->isVisible());
+    QCOMPARE(window.zoomWindow()->geometry(), QRect(850, 465, 425, 330));
+    QCOMPARE(zoomButton->GetCheck(), 1);
+    QTRY_VERIFY(!window.zoomWindow()->picture().isNull());  // its own 40 ms timer draws
+    QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QVERIFY(!window.zoomWindow()->isVisible());
+    QCOMPARE(zoomButton->GetCheck(), 0);
+    // Hidden by its own key, the button follows; the toggle message shows it again.
+    QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QTest::keyClick(window.zoomWindow(), Qt::Key_Escape);
+    QVERIFY(!window.zoomWindow()->isVisible());
+    QCOMPARE(zoomButton->GetCheck(), 0);
+    CWindowMessage toggle(WM_CHILD_TOGGLE, 2, 0);
+    QApplication::sendEvent(&window, &toggle);
+    QVERIFY(window.zoomWindow()->isVisible());
+
+    // The repair tool beside the program starts on its own with the playing recording.
+    QTemporaryDir work;
+    const QString tool = QCoreApplication::applicationDirPath() + "/zkrepair";
+    QFile script(tool);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$ZK_TEST_REPAIR_ARGS.part\" && "
+                 "mv \"$ZK_TEST_REPAIR_ARGS.part\" \"$ZK_TEST_REPAIR_ARGS\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("ZK_TEST_REPAIR_ARGS", QFile::encodeName(work.filePath("args")));
+    CQELDialogs::TakeShown();
+    QTest::mouseClick(window.findChild<CQELButton*>("1124"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QTRY_VERIFY(QFile::exists(work.filePath("args")));
+    QFile args(work.filePath("args"));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()),
+             "--gui\n" + m_recordings.filePath("NORMAL_20150321_143000.avi") + "\n");
+    QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
+    // Without the tool the user is told.
+    QVERIFY(QFile::remove(tool));
+    QTest::mouseClick(window.findChild<CQELButton*>("1124"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    const auto shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{1});
+    QVERIFY(shown[0].text.contains("zkrepair"));
+
+    // Stopping playback hides the zoom window.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.zoomWindow()->isVisible());
+    QCOMPARE(zoomButton->GetCheck(), 0);
 }
 
 int main(int argc, char** argv) {

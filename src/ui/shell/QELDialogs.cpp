@@ -80,4 +80,13 @@ std::optional<QString> CQELDialogs::SaveFileName(QWidget* parent, const QString&
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }
 
+std::optional<QString> CQELDialogs::OpenFileName(QWidget* parent, const QString& title,
+                                                 const QString& folder, const QString& filter) {
+    if (const auto answer = NextAnswer({Shown::OpenFile, title, folder, Information})) {
+        return answer->path;
+    }
+    const QString chosen = QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+}
+
 }  // namespace zk

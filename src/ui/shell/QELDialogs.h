@@ -35,9 +35,13 @@ public:
     static std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                                const QString& suggested, const QString& filter);
 
+    // An open dialog for one existing file; empty when the user cancelled.
+    static std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                               const QString& folder, const QString& filter);
+
     // The test side.
     struct Shown {
-        enum Kind { MessageBox, Folder, SaveFile, Dialog } kind;
+        enum Kind { MessageBox, Folder, SaveFile, Dialog, OpenFile } kind;
         QString title;
         QString text;  // the message, or the initial folder or suggested name
         Icon icon = Information;

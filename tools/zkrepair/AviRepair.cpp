@@ -1,0 +1,772 @@
+#include "AviRepair.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zk {
+
+namespace {
+
+constexpr uint32_t kIndexKeyFrame = 0x10;   // AVIIF_KEYFRAME
+constexpr uint32_t kAvifHasIndex = 0x10;
+constexpr uint32_t kAvifMustUseIndex = 0x20;
+constexpr uint32_t kMaxHeaderList = 4u * 1024 * 1024;  // hdrl of a recording is a few KiB
+constexpr size_t kInspect = 64 * 1024;  // bytes of a video chunk searched for a keyframe
+constexpr size_t kBufferSize = 1 << 20;
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool Is(const uint8_t* p, const char* fourcc) {
+    return std::memcmp(p, fourcc, 4) == 0;
+}
+
+// Sequential reads through one large buffer.
+class Reader {
+public:
+    explicit Reader(int fd) : m_fd(fd), m_buffer(kBufferSize) {}
+
+    uint64_t position() const { return m_position; }
+
+    void Seek(uint64_t position) {
+        if (position >= m_bufferStart && position <= m_bufferStart + m_filled) {
+            m_position = position;
+            return;
+        }
+        m_bufferStart = position;
+        m_filled = 0;
+        m_position = position;
+    }
+
+    // Exactly length bytes, or false.
+    bool Read(void* out, size_t length) {
+        auto* target = static_cast<uint8_t*>(out);
+        while (length > 0) {
+            const uint64_t inBuffer = m_bufferStart + m_filled - m_position;
+            if (inBuffer == 0) {
+                if (!Fill()) {
+                    return false;
+                }
+                continue;
+            }
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(inBuffer, length));
+            std::memcpy(target, m_buffer.data() + (m_position - m_bufferStart), take);
+            target += take;
+            length -= take;
+            m_position += take;
+        }
+        return true;
+    }
+
+    bool Skip(uint64_t length) {
+        Seek(m_position + length);
+        return true;
+    }
+
+private:
+    bool Fill() {
+        m_bufferStart = m_position;
+        m_filled = 0;
+        while (m_filled < m_buffer.size()) {
+            const ssize_t got = pread(m_fd, m_buffer.data() + m_filled, m_buffer.size() - m_filled,
+                                      static_cast<off_t>(m_bufferStart + m_filled));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            m_filled += static_cast<size_t>(got);
+        }
+        return m_filled > 0;
+    }
+
+    int m_fd;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_bufferStart = 0;
+    size_t m_filled = 0;
+    uint64_t m_position = 0;
+};
+
+// Buffered writes to a file descriptor.
+class Writer {
+public:
+    explicit Writer(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
+
+    bool Write(const void* data, size_t length) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (m_buffer.size() + length > kBufferSize && !Flush()) {
+            return false;
+        }
+        if (length >= kBufferSize) {
+            return WriteAll(bytes, length);
+        }
+        m_buffer.insert(m_buffer.end(), bytes, bytes + length);
+        m_written += length;
+        return true;
+    }
+
+    bool Flush() {
+        const bool ok = m_buffer.empty() || WriteAll(m_buffer.data(), m_buffer.size(), false);
+        m_buffer.clear();
+        return ok;
+    }
+
+    uint64_t written() const { return m_written; }
+
+private:
+    bool WriteAll(const uint8_t* data, size_t length, bool count = true) {
+        if (count) {
+            m_written += length;
+        }
+        while (length > 0) {
+            const ssize_t put = ::write(m_fd, data, length);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return false;
+            }
+            data += put;
+            length -= static_cast<size_t>(put);
+        }
+        return true;
+    }
+
+    int m_fd;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_written = 0;
+};
+
+// An Exp-Golomb reader over an H.264 slice header (emulation prevention bytes are rare this
+// early in a slice and do not matter for the first two fields).
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool Bit(uint32_t& bit) {
+        if (m_bit >= m_size * 8) {
+            return false;
+        }
+        bit = (m_data[m_bit / 8] >> (7 - m_bit % 8)) & 1;
+        ++m_bit;
+        return true;
+    }
+    bool Ue(uint32_t& value) {
+        int zeros = 0;
+        uint32_t bit = 0;
+        while (true) {
+            if (!Bit(bit)) {
+                return false;
+            }
+            if (bit) {
+                break;
+            }
+            if (++zeros > 31) {
+                return false;
+            }
+        }
+        uint32_t rest = 0;
+        for (int i = 0; i < zeros; ++i) {
+            if (!Bit(bit)) {
+                return false;
+            }
+            rest = rest << 1 | bit;
+        }
+        value = (1u << zeros) - 1 + rest;
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_bit = 0;
+};
+
+// A decoder can start at this access unit: an IDR picture, or an intra slice that comes with
+// its sequence parameters (what encoders without IDR refresh write at a keyframe).
+bool IsH264Keyframe(const uint8_t* data, size_t size) {
+    bool sps = false;
+    bool intra = false;
+    for (size_t i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) {
+            continue;
+        }
+        const size_t nal = i + 3;
+        const int type = data[nal] & 0x1F;
+        if (type == 5) {
+            return true;
+        }
+        if (type == 7) {
+            sps = true;
+        } else if (type == 1 && nal + 1 < size) {
+            BitReader bits(data + nal + 1, size - nal - 1);
+            uint32_t firstMb = 0;
+            uint32_t sliceType = 0;
+            if (bits.Ue(firstMb) && bits.Ue(sliceType) && sliceType % 5 == 2) {
+                intra = true;
+            }
+        }
+        i = nal;
+    }
+    return sps && intra;
+}
+
+struct StreamState {
+    QByteArray fccType;
+    QByteArray handler;
+    size_t strhOffset = 0;  // offset of the strh data inside the header list
+    uint32_t sampleSize = 0;
+    uint64_t bytes = 0;
+    uint32_t chunks = 0;
+    uint32_t dropped = 0;
+    bool keySeen = false;
+    uint32_t lastStamp = 0;
+    bool IsVideo() const { return fccType == "vids"; }
+    bool IsAudio() const { return fccType == "auds"; }
+    bool IsText() const { return fccType == "txts"; }
+};
+
+// The stream number of a data chunk ID ("01wb" is stream 1), or -1.
+int ChunkStream(const uint8_t* id) {
+    if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') {
+        return -1;
+    }
+    return (id[0] - '0') * 10 + (id[1] - '0');
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(QFile::encodeName(a).constData(), &sa) != 0 || stat(QFile::encodeName(b).constData(), &sb) != 0) {
+        return false;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : m_fd(fd) {}
+    ~FdCloser() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+QByteArray RepairReport::ToJson() const {
+    QJsonObject json;
+    QJsonArray list;
+    for (const Stream& s : streams) {
+        QJsonObject o{{"type", s.type}, {"codec", s.codec}, {"chunks", static_cast<qint64>(s.chunks)}};
+        if (s.type == QLatin1String("video")) {
+            o.insert("dropped", static_cast<qint64>(s.dropped));
+        }
+        list.append(o);
+    }
+    QJsonArray frameList;
+    for (uint32_t f : frames) {
+        frameList.append(static_cast<qint64>(f));
+    }
+    json.insert("streams", list);
+    json.insert("frames", frameList);
+    json.insert("records", static_cast<qint64>(records));
+    json.insert("cut_at", cutAt ? QJsonValue(static_cast<qint64>(*cutAt)) : QJsonValue());
+    json.insert("damage", QJsonArray::fromStringList(damage));
+    json.insert("repaired", repaired.isEmpty() ? QJsonValue() : QJsonValue(repaired));
+    if (!error.isEmpty()) {
+        json.insert("error", error);
+    }
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+QString CAviRepair::DefaultOutput(const QString& input) {
+    const QFileInfo info(input);
+    const QString base = info.dir().filePath(info.completeBaseName() + QStringLiteral("_repaired"));
+    QString candidate = base + QStringLiteral(".avi");
+    for (int n = 2; QFileInfo::exists(candidate); ++n) {
+        candidate = base + QStringLiteral("_%1.avi").arg(n);
+    }
+    return candidate;
+}
+
+RepairResult CAviRepair::Repair(const QString& input, const QString& output, RepairReport& report,
+                                const Progress& progress) {
+    return Run(input, &output, report, progress);
+}
+
+RepairResult CAviRepair::Diagnose(const QString& input, RepairReport& report) {
+    return Run(input, nullptr, report, {});
+}
+
+RepairResult CAviRepair::Run(const QString& input, const QString* output, RepairReport& report,
+                             const Progress& progress) {
+    report = RepairReport();
+    m_cancel = false;
+    auto nothing = [&report](const QString& why) {
+        report.error = why;
+        return RepairResult::Nothing;
+    };
+    FdCloser in(::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return nothing(QStringLiteral("cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return nothing(QStringLiteral("not a regular file"));
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    Reader reader(in.get());
+
+    uint8_t riff[12];
+    if (!reader.Read(riff, 12) || !Is(riff, "RIFF") || !Is(riff + 8, "AVI ")) {
+        return nothing(QStringLiteral("not an AVI recording"));
+    }
+    if (Get32(riff + 4) == 0) {
+        report.damage << QStringLiteral("RIFF size is zero");
+    } else if (uint64_t(Get32(riff + 4)) + 8 != fileSize) {
+        report.damage << QStringLiteral("RIFF size does not match the file");
+    }
+
+    // The top-level chunks up to movi: the header list is kept, the rest left behind.
+    std::vector<uint8_t> hdrl;
+    uint64_t moviData = 0;  // first byte after "movi"
+    uint32_t moviSize = 0;
+    for (uint64_t pos = 12; pos + 8 <= fileSize;) {
+        uint8_t head[12];
+        reader.Seek(pos);
+        if (!reader.Read(head, 8)) {
+            break;
+        }
+        const uint32_t size = Get32(head + 4);
+        if (Is(head, "LIST") && reader.Read(head + 8, 4)) {
+            if (Is(head + 8, "movi")) {
+                moviData = pos + 12;
+                moviSize = size;
+                break;
+            }
+            if (Is(head + 8, "hdrl") && hdrl.empty()) {
+                if (size < 4 || size > kMaxHeaderList || pos + 8 + size > fileSize) {
+                    return nothing(QStringLiteral("the header list is broken"));
+                }
+                hdrl.resize(size - 4);
+                if (!reader.Read(hdrl.data(), hdrl.size())) {
+                    return nothing(QStringLiteral("the header list cannot be read"));
+                }
+            }
+        }
+        if (uint64_t(size) + (size & 1) + 8 > fileSize - pos) {
+            break;
+        }
+        pos += 8 + uint64_t(size) + (size & 1);
+    }
+    if (hdrl.empty()) {
+        return nothing(QStringLiteral("no header list"));
+    }
+    if (moviData == 0) {
+        return nothing(QStringLiteral("no movi list"));
+    }
+
+    // Streams of the header list, and where their counts live.
+    std::vector<StreamState> streams;
+    size_t avih = SIZE_MAX;
+    size_t dmlh = SIZE_MAX;
+    std::vector<size_t> superIndexes;  // "indx" chunk offsets: they point at the old file
+    std::function<void(size_t, size_t, StreamState*)> walkList = [&](size_t begin, size_t end,
+                                                                     StreamState* stream) {
+        for (size_t p = begin; p + 8 <= end;) {
+            const uint8_t* c = hdrl.data() + p;
+            const uint32_t size = Get32(c + 4);
+            if (size > end - p - 8) {
+                break;
+            }
+            if (Is(c, "LIST") && size >= 4) {
+                if (Is(c + 8, "strl")) {
+                    streams.push_back({});
+                    walkList(p + 12, p + 8 + size, &streams.back());
+                } else {
+                    walkList(p + 12, p + 8 + size, stream);
+                }
+            } else if (Is(c, "avih") && size >= 56) {
+                avih = p + 8;
+            } else if (Is(c, "dmlh") && size >= 4) {
+                dmlh = p + 8;
+            } else if (Is(c, "indx")) {
+                superIndexes.push_back(p);
+            } else if (Is(c, "strh") && size >= 48 && stream) {
+                stream->fccType = QByteArray(reinterpret_cast<const char*>(c + 8), 4);
+                stream->handler = QByteArray(reinterpret_cast<const char*>(c + 12), 4);
+                stream->strhOffset = p + 8;
+                stream->sampleSize = Get32(c + 8 + 44);
+            } else if (Is(c, "strf") && stream && stream->fccType == "vids" && size >= 20) {
+                stream->handler = QByteArray(reinterpret_cast<const char*>(c + 8 + 16), 4);
+            }
+            p += 8 + size + (size & 1);
+        }
+    };
+    walkList(0, hdrl.size(), nullptr);
+    if (avih == SIZE_MAX || streams.empty()) {
+        return nothing(QStringLiteral("no stream headers"));
+    }
+    for (const StreamState& s : streams) {
+        if (s.fccType.isEmpty()) {
+            return nothing(QStringLiteral("a stream without its header"));
+        }
+    }
+
+    // The extent of movi: its size when it is believable, else the rest of the file.
+    uint64_t moviEnd = fileSize;
+    if (moviSize == 0) {
+        report.damage << QStringLiteral("movi size is zero");
+    } else if (moviData - 4 + moviSize > fileSize) {
+        report.damage << QStringLiteral("movi reaches past the end of the file");
+    } else {
+        moviEnd = moviData - 4 + moviSize;
+    }
+
+    // The output: a temporary file beside the target, renamed when whole.
+    QByteArray tempPath;
+    int outFd = -1;
+    FILE* indexFile = nullptr;
+    auto cleanup = [&] {
+        if (outFd >= 0) {
+            ::close(outFd);
+            outFd = -1;
+        }
+        if (!tempPath.isEmpty()) {
+            ::unlink(tempPath.constData());
+        }
+        if (indexFile) {
+            std::fclose(indexFile);
+            indexFile = nullptr;
+        }
+    };
+    if (output) {
+        if (SameFile(input, *output) || QFileInfo(input).absoluteFilePath() == QFileInfo(*output).absoluteFilePath()) {
+            report.error = QStringLiteral("the repaired file must not replace the recording");
+            return RepairResult::Failed;
+        }
+        tempPath = QFile::encodeName(*output) + ".XXXXXX";
+        outFd = mkostemp(tempPath.data(), O_CLOEXEC);
+        if (outFd < 0) {
+            tempPath.clear();
+            report.error = QStringLiteral("cannot write beside %1: %2")
+                               .arg(*output, QString::fromLocal8Bit(std::strerror(errno)));
+            return RepairResult::Failed;
+        }
+        // mkostemp makes the file private; a recording is as readable as any file the user makes.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(outFd, 0644 & ~mask);
+        indexFile = std::tmpfile();
+        if (!indexFile) {
+            cleanup();
+            report.error = QStringLiteral("no room for the index");
+            return RepairResult::Failed;
+        }
+    }
+    Writer writer(outFd);
+    // Headers first, completed at the end.
+    const uint8_t riffHead[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    uint8_t hdrlHead[12] = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'h', 'd', 'r', 'l'};
+    Put32(hdrlHead + 4, static_cast<uint32_t>(hdrl.size() + 4));
+    const uint8_t moviHead[12] = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'm', 'o', 'v', 'i'};
+    const uint64_t hdrlAt = 12;
+    const uint64_t moviListAt = hdrlAt + 12 + hdrl.size() + (hdrl.size() & 1);
+    if (output) {
+        const uint8_t pad = 0;
+        if (!writer.Write(riffHead, 12) || !writer.Write(hdrlHead, 12) ||
+            !writer.Write(hdrl.data(), hdrl.size()) || ((hdrl.size() & 1) && !writer.Write(&pad, 1)) ||
+            !writer.Write(moviHead, 12)) {
+            cleanup();
+            report.error = QStringLiteral("cannot write the repaired file");
+            return RepairResult::Failed;
+        }
+    }
+
+    // Walk movi chunk by chunk and copy what is whole.
+    std::vector<uint8_t> chunk;
+    chunk.reserve(kInspect);
+    std::vector<uint8_t> copyBuffer(kBufferSize);
+    uint64_t indexEntries = 0;
+    bool writeOk = true;
+    uint64_t lastReport = 0;
+    uint64_t pos = moviData;
+    bool sawIndex = false;
+    while (pos + 8 <= moviEnd) {
+        if (m_cancel) {
+            cleanup();
+            return RepairResult::Cancelled;
+        }
+        if (progress && pos - lastReport >= (16u << 20)) {
+            progress(pos, fileSize);
+            lastReport = pos;
+        }
+        uint8_t head[12];
+        reader.Seek(pos);
+        if (!reader.Read(head, 8)) {
+            report.cutAt = pos;
+            break;
+        }
+        const uint32_t size = Get32(head + 4);
+        if (Is(head, "LIST")) {
+            if (pos + 12 <= moviEnd && reader.Read(head + 8, 4) && Is(head + 8, "rec ")) {
+                pos += 12;  // the chunks of a rec group are taken one by one
+                continue;
+            }
+            if (uint64_t(size) + 8 > moviEnd - pos) {
+                report.cutAt = pos;
+                break;
+            }
+            pos += 8 + uint64_t(size) + (size & 1);
+            continue;
+        }
+        if (Is(head, "JUNK")) {
+            if (uint64_t(size) + 8 > moviEnd - pos) {
+                break;
+            }
+            pos += 8 + uint64_t(size) + (size & 1);
+            continue;
+        }
+        if (Is(head, "idx1")) {
+            sawIndex = true;
+            break;  // the end of movi in a file whose sizes were lost
+        }
+        if (head[0] == 'i' && head[1] == 'x' && ChunkStream(head + 2) >= 0) {
+            // A standard index chunk of a large-file recording: the new idx1 replaces it.
+            if (uint64_t(size) + 8 > moviEnd - pos) {
+                report.cutAt = pos;
+                break;
+            }
+            pos += 8 + uint64_t(size) + (size & 1);
+            continue;
+        }
+        const int number = ChunkStream(head);
+        if (number < 0 || number >= static_cast<int>(streams.size())) {
+            report.cutAt = pos;  // not a data chunk: the rest cannot be trusted
+            break;
+        }
+        if (uint64_t(size) + 8 > moviEnd - pos) {
+            report.cutAt = pos;  // cut short
+            break;
+        }
+        StreamState& stream = streams[static_cast<size_t>(number)];
+        const size_t inspect = static_cast<size_t>(std::min<uint64_t>(size, kInspect));
+        chunk.resize(inspect);
+        if (!reader.Read(chunk.data(), inspect)) {
+            report.cutAt = pos;
+            break;
+        }
+        bool keep = true;
+        uint32_t flags = kIndexKeyFrame;
+        if (stream.IsVideo()) {
+            bool key = true;
+            if (stream.handler.toUpper() == "H264" || stream.handler.toUpper() == "AVC1" ||
+                stream.handler.toUpper() == "X264") {
+                key = IsH264Keyframe(chunk.data(), chunk.size());
+            } else if (stream.handler.toUpper() == "MJPG") {
+                key = size >= 2 && chunk[0] == 0xFF && chunk[1] == 0xD8;
+            }
+            if (!stream.keySeen && !key) {
+                keep = false;
+                ++stream.dropped;
+            }
+            stream.keySeen = stream.keySeen || key;
+            flags = key ? kIndexKeyFrame : 0;
+        } else if (stream.IsText()) {
+            if (size >= 5) {
+                stream.lastStamp = std::max(stream.lastStamp, Get32(chunk.data()));
+            }
+        }
+        if (keep) {
+            ++stream.chunks;
+            stream.bytes += size;
+            if (stream.IsText() && size >= 5 && size <= 4 + 1020) {
+                ++report.records;
+            }
+            if (output) {
+                const uint64_t at = writer.written() - (moviListAt + 8);  // from the "movi" fourcc
+                uint8_t entry[16];
+                std::memcpy(entry, head, 4);
+                Put32(entry + 4, flags);
+                Put32(entry + 8, static_cast<uint32_t>(at));
+                Put32(entry + 12, size);
+                writeOk = writeOk && std::fwrite(entry, 16, 1, indexFile) == 1;
+                ++indexEntries;
+                writeOk = writeOk && writer.Write(head, 8) && writer.Write(chunk.data(), inspect);
+                for (uint64_t left = size - inspect; writeOk && left > 0;) {
+                    const size_t take = static_cast<size_t>(std::min<uint64_t>(left, copyBuffer.size()));
+                    writeOk = reader.Read(copyBuffer.data(), take) && writer.Write(copyBuffer.data(), take);
+                    left -= take;
+                }
+                const uint8_t pad = 0;
+                if (size & 1) {
+                    writeOk = writeOk && writer.Write(&pad, 1);
+                }
+                if (!writeOk) {
+                    cleanup();
+                    report.error = QStringLiteral("cannot write the repaired file");
+                    return RepairResult::Failed;
+                }
+            }
+        }
+        pos += 8 + uint64_t(size) + (size & 1);
+    }
+    if (pos + 8 > moviEnd && pos < moviEnd && !report.cutAt) {
+        report.cutAt = pos;  // a chunk header cut in half
+    }
+    if (report.cutAt) {
+        report.damage << QStringLiteral("cut short at byte %1").arg(*report.cutAt);
+    }
+
+    // What the old index said.
+    if (moviEnd != fileSize || sawIndex) {
+        uint64_t at = moviEnd == fileSize ? pos : moviEnd + (moviEnd & 1);
+        uint8_t head[8];
+        reader.Seek(at);
+        if (at + 8 <= fileSize && reader.Read(head, 8) && Is(head, "idx1")) {
+            const uint32_t entries = Get32(head + 4) / 16;
+            uint64_t whole = 0;
+            for (const StreamState& s : streams) {
+                whole += s.chunks + s.dropped;
+            }
+            if (entries != whole) {
+                report.damage << QStringLiteral("the index does not match the chunks");
+            }
+        } else {
+            report.damage << QStringLiteral("no index");
+        }
+    } else {
+        report.damage << QStringLiteral("no index");
+    }
+
+    // The report.
+    for (const StreamState& s : streams) {
+        RepairReport::Stream r;
+        r.type = s.IsVideo() ? QStringLiteral("video")
+                 : s.IsAudio() ? QStringLiteral("audio")
+                 : s.IsText() ? QStringLiteral("text")
+                              : QStringLiteral("other");
+        r.codec = QString::fromLatin1(s.handler).remove(QChar(0)).trimmed();
+        r.chunks = s.chunks;
+        r.dropped = s.dropped;
+        report.streams.push_back(r);
+        if (s.IsVideo()) {
+            report.frames.push_back(s.chunks);
+            if (s.dropped) {
+                report.damage << QStringLiteral("%1 picture(s) of camera %2 before its first keyframe")
+                                     .arg(s.dropped)
+                                     .arg(report.frames.size());
+            }
+        }
+    }
+    uint32_t pictures = 0;
+    for (uint32_t f : report.frames) {
+        pictures += f;
+    }
+    if (pictures == 0) {
+        cleanup();
+        return nothing(QStringLiteral("no whole picture in the recording"));
+    }
+    if (!output) {
+        return RepairResult::Repaired;
+    }
+
+    // The index, then the sizes and counts of the headers.
+    const uint64_t moviListEnd = writer.written();
+    uint8_t idxHead[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
+    Put32(idxHead + 4, static_cast<uint32_t>(indexEntries * 16));
+    writeOk = writer.Write(idxHead, 8);
+    std::rewind(indexFile);
+    for (uint64_t left = indexEntries * 16; writeOk && left > 0;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(left, copyBuffer.size()));
+        writeOk = std::fread(copyBuffer.data(), 1, take, indexFile) == take && writer.Write(copyBuffer.data(), take);
+        left -= take;
+    }
+    writeOk = writeOk && writer.Flush();
+    const uint64_t total = writer.written();
+    if (!writeOk || total - 8 > UINT32_MAX) {
+        cleanup();
+        report.error = total - 8 > UINT32_MAX ? QStringLiteral("the repaired file would pass 4 GiB")
+                                              : QStringLiteral("cannot write the repaired file");
+        return RepairResult::Failed;
+    }
+    Put32(hdrl.data() + avih + 12, Get32(hdrl.data() + avih + 12) | kAvifHasIndex);
+    Put32(hdrl.data() + avih + 12, Get32(hdrl.data() + avih + 12) & ~kAvifMustUseIndex);
+    Put32(hdrl.data() + avih + 16, report.frames.empty() ? 0 : report.frames.front());
+    if (dmlh != SIZE_MAX) {
+        Put32(hdrl.data() + dmlh, report.frames.empty() ? 0 : report.frames.front());
+    }
+    for (size_t at : superIndexes) {
+        std::memcpy(hdrl.data() + at, "JUNK", 4);  // no ix## chunks in the new file
+    }
+    for (const StreamState& s : streams) {
+        if (s.strhOffset == 0) {
+            continue;
+        }
+        uint32_t length = s.chunks;
+        if (s.IsAudio() && s.sampleSize > 0) {
+            length = static_cast<uint32_t>(s.bytes / s.sampleSize);
+        } else if (s.IsText()) {
+            length = s.lastStamp;
+        }
+        Put32(hdrl.data() + s.strhOffset + 32, length);
+    }
+    uint8_t size32[4];
+    Put32(size32, static_cast<uint32_t>(total - 8));
+    uint8_t moviSize32[4];
+    Put32(moviSize32, static_cast<uint32_t>(moviListEnd - (moviListAt + 8)));
+    bool patched = pwrite(outFd, size32, 4, 4) == 4 &&
+                   pwrite(outFd, hdrl.data(), hdrl.size(), static_cast<off_t>(hdrlAt + 12)) ==
+                       static_cast<ssize_t>(hdrl.size()) &&
+                   pwrite(outFd, moviSize32, 4, static_cast<off_t>(moviListAt + 4)) == 4 && fsync(outFd) == 0;
+    if (!patched) {
+        cleanup();
+        report.error = QStringLiteral("cannot write the repaired file");
+        return RepairResult::Failed;
+    }
+    ::close(outFd);
+    outFd = -1;
+    if (std::rename(tempPath.constData(), QFile::encodeName(*output).constData()) != 0) {
+        cleanup();
+        report.error = QStringLiteral("cannot name the repaired file %1").arg(*output);
+        return RepairResult::Failed;
+    }
+    tempPath.clear();
+    cleanup();
+    if (progress) {
+        progress(fileSize, fileSize);
+    }
+    report.repaired = QFileInfo(*output).absoluteFilePath();
+    return RepairResult::Repaired;
+}
+
+}  // namespace zk
