@@ -800,6 +800,20 @@ void MainWindowTest::savingRecordingsOfACard() {
     QCOMPARE(QDir(home.path()).entryList({"*.avi"}), QStringList{list->topLevelItem(1)->text(0)});
     QCOMPARE(window.player().graph()->state(), Running);
 
+    // Capture from the private partition: straight into the capture folder, no save dialog.
+    const QString playing = list->topLevelItem(1)->text(0).chopped(4);
+    QTest::mouseClick(window.findChild<CQELButton*>("1017"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].kind, CQELDialogs::Shown::MessageBox);
+    const QStringList pictures = QDir(window.capturePath()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    QVERIFY2(!pictures.isEmpty(), qPrintable(window.capturePath()));
+    for (int i = 0; i < pictures.size(); ++i) {
+        QCOMPARE(pictures[i], QStringLiteral("%1_CH%2.jpg").arg(playing).arg(i + 1));
+        QVERIFY(!QImage(QDir(window.capturePath()).filePath(pictures[i])).isNull());
+    }
+    QCOMPARE(window.player().graph()->state(), Running);
+
     // Save all from the list's menu: the progress bar runs through the rows and goes away.
     std::vector<int> progress;
     auto* bar = window.findChild<QProgressBar*>("1243");
