@@ -599,7 +599,8 @@ TEST_F(EvilImage, DamagedSlotHeadersAreSkipped) {
         {"name not UTF-8", 44, {0xC3, 0x28, 0x00}, true},
         {"name with a slash", 44, {'.', '.', '/', 'x', 0x00}, true},
         {"file number zero", 24, Bytes(8, 0), true},
-        {"other format", 8, {0x42}, true},
+        // The format number is random: flip a byte of it, whatever it is.
+        {"other format", 8, {static_cast<uint8_t>(original[8] ^ 0x5A)}, true},
         {"other slot", 20, {0x02}, true},
     };
     for (const auto& damage : kDamage) {
