@@ -22,7 +22,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
 fi
 "${run[@]}" 2>/dev/null | tee "$work/out" | grep -v '^RESULT'
-read -r _ map strip total < <(grep '^RESULT' "$work/out")
+read -r _ _ map _ strip _ total < <(grep '^RESULT' "$work/out")
 awk -v m="$map" -v s="$strip" -v t="$total" 'BEGIN {
   printf "per tick: map and labels %.3f ms + window repaint with the strip %.3f ms = %.3f ms (target < 2 ms)\n", m, s, t;
   exit (t < 2.0) ? 0 : 1 }'
