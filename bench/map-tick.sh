@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The window thread's cost of the driving data on each 100 ms playback tick: the map marker's
-# script call with the position labels (the difference between playing with a served map page
-# and without one), and the window's repaint with the G-sensor strip. Runs the real main window
-# under xvfb-run (or the current display) with a map service on 127.0.0.1.
+# The window thread's cost of the driving data on each 100 ms playback tick, timed event by event
+# in the real main window with a map service on 127.0.0.1: the tick itself (time display, the
+# marker's script call, the labels' texts), the labels' and the map's painting, and the window's
+# repaint with the G-sensor strip. Runs under xvfb-run (or the current display); the same run
+# without a map page is shown beside it.
 # Target: under 2 ms per tick for both together.
 # Usage: bench/map-tick.sh [SECONDS]
 set -euo pipefail
@@ -22,7 +23,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
 fi
 "${run[@]}" 2>/dev/null | tee "$work/out" | grep -v '^RESULT'
-read -r _ _ map _ strip _ total < <(grep '^RESULT' "$work/out")
+read -r _ _ map _ strip _ total < <(grep '^RESULT' "$work/out")  # "RESULT tick T paint P total S"
 awk -v m="$map" -v s="$strip" -v t="$total" 'BEGIN {
-  printf "per tick: map and labels %.3f ms + window repaint with the strip %.3f ms = %.3f ms (target < 2 ms)\n", m, s, t;
+  printf "per tick: tick, labels and map %.3f ms + window repaint with the strip %.3f ms = %.3f ms (target < 2 ms)\n", m, s, t;
   exit (t < 2.0) ? 0 : 1 }'

@@ -37,13 +37,14 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Times the window's own paint passes (the skin, the strip and the traces).
+// Times the events of one type that the watched objects handle (window thread CPU).
 class PaintClock : public QObject {
 public:
+    explicit PaintClock(QEvent::Type type = QEvent::Paint) : m_type(type) {}
     double seconds = 0;
     int passes = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || m_inside) {
+        if (event->type() != m_type || m_inside) {
             return false;
         }
         m_inside = true;
@@ -56,6 +57,7 @@ public:
     }
 
 private:
+    QEvent::Type m_type;
     bool m_inside = false;
 };
 
@@ -72,7 +74,9 @@ void UseMapService(const QString& base, const QString& tiles, const QString& fol
 
 struct Run {
     double threadPerTick = 0;  // ms
-    double paintPerTick = 0;   // ms
+    double paintPerTick = 0;   // ms: the window's repaint (skin and strip)
+    double tickPerTick = 0;    // ms: the tick itself (time, marker script call, labels' texts)
+    double drawnPerTick = 0;   // ms: the labels' and the map's own painting
     int ticks = 0;
     bool labels = false;
 };
@@ -115,12 +119,27 @@ Run Play(const QString& folder, int seconds, bool served) {
     }
     PaintClock paints;
     window.installEventFilter(&paints);
+    PaintClock drawn;  // the labels and the map, whatever they repaint
+    QList<QObject*> drawers;
+    for (const char* id : {"1022", "1024", "1025", "1106"}) {
+        if (QWidget* w = window.findChild<QWidget*>(id)) {
+            drawers << w;
+            for (QWidget* child : w->findChildren<QWidget*>()) {
+                drawers << child;
+            }
+        }
+    }
+    for (QObject* o : drawers) {
+        o->installEventFilter(&drawn);
+    }
+    PaintClock ticking(QEvent::Timer);
     // The playback tick is the window's first timer.
     const QList<QTimer*> timers = window.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
     QTimer* tick = timers.isEmpty() ? nullptr : timers.first();
     int ticks = 0;
     QMetaObject::Connection counting;
     if (tick) {
+        tick->installEventFilter(&ticking);
         counting = QObject::connect(tick, &QTimer::timeout, [&] { ++ticks; });
     }
     const double start = ThreadSeconds();
@@ -128,6 +147,14 @@ Run Play(const QString& folder, int seconds, bool served) {
     const double used = ThreadSeconds() - start;
     QObject::disconnect(counting);
     window.removeEventFilter(&paints);
+    for (QObject* o : drawers) {
+        o->removeEventFilter(&drawn);
+    }
+    if (tick) {
+        tick->removeEventFilter(&ticking);
+    }
+    run.tickPerTick = ticks ? ticking.seconds * 1000 / ticks : 0;
+    run.drawnPerTick = ticks ? drawn.seconds * 1000 / ticks : 0;
     run.ticks = ticks;
     run.threadPerTick = ticks ? used * 1000 / ticks : 0;
     run.paintPerTick = ticks ? paints.seconds * 1000 / ticks : 0;
@@ -163,13 +190,13 @@ int main(int argc, char** argv) {
     UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl(), work.path());
     const Run unserved = Play(folder, seconds, false);
 
-    std::printf("with the map: %d ticks, window thread %.3f ms per tick, window paint %.3f ms per tick, "
-                "labels %s\n",
-                served.ticks, served.threadPerTick, served.paintPerTick, served.labels ? "shown" : "hidden");
-    std::printf("without a map page: %d ticks, window thread %.3f ms per tick, window paint %.3f ms per tick\n",
-                unserved.ticks, unserved.threadPerTick, unserved.paintPerTick);
-    const double mapCost = served.threadPerTick - unserved.threadPerTick;
-    std::printf("RESULT map %.3f strip %.3f total %.3f\n", mapCost, served.paintPerTick,
-                mapCost + served.paintPerTick);
+    for (const auto& [name, r] : {std::pair<const char*, const Run&>{"with the map", served},
+                                   std::pair<const char*, const Run&>{"without a map page", unserved}}) {
+        std::printf("%s: %d ticks; per tick: the tick %.3f ms, window repaint %.3f ms, labels and map "
+                    "painting %.3f ms; the whole window thread %.3f ms\n",
+                    name, r.ticks, r.tickPerTick, r.paintPerTick, r.drawnPerTick, r.threadPerTick);
+    }
+    std::printf("RESULT tick %.3f paint %.3f total %.3f\n", served.tickPerTick + served.drawnPerTick,
+                served.paintPerTick, served.tickPerTick + served.drawnPerTick + served.paintPerTick);
     return served.labels ? 0 : 1;
 }

@@ -398,14 +398,16 @@ void CZkViewerDlg::ComposeBackground() {
     m_viewFlags &= ~kRebuildBackground;
 }
 
-void CZkViewerDlg::paintEvent(QPaintEvent*) {
+void CZkViewerDlg::paintEvent(QPaintEvent* event) {
     if ((m_viewFlags & kRebuildBackground) || m_background.size() != size()) {
         ComposeBackground();
     }
     {
         QPainter painter(this);
-        CQELMemDC memory(&painter, rect(), false);
-        memory.drawPixmap(0, 0, m_background);
+        // Only what needs painting: every tick repaints the strip, not the whole window.
+        const QRect area = event->rect().intersected(rect());
+        CQELMemDC memory(&painter, area, false);
+        memory.drawPixmap(area.topLeft(), m_background, area);
         if (m_viewMode == 0) {
             const GraphRect strip{kGSensorStrip.left(), kGSensorStrip.top(),
                                   kGSensorStrip.left() + kGSensorStrip.width(),
