@@ -225,6 +225,51 @@ TEST(Zkrepair, DropsPicturesBeforeTheFirstKeyframe) {
     EXPECT_EQ(DecodedFrames(dir.filePath("fixed.avi"), 1, false)[0], static_cast<int>(pictures.size()));
 }
 
+// Header lists no recorder writes: deeply nested lists, and stream lists inside stream lists.
+TEST(Zkrepair, HostileHeaderListsEndCleanly) {
+    auto put32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b.append(static_cast<char>(v >> (8 * i)));
+        }
+    };
+    auto list = [&](const char* type, const QByteArray& body) {
+        QByteArray b("LIST");
+        put32(b, static_cast<uint32_t>(body.size() + 4));
+        return b + type + body;
+    };
+    auto riff = [&](const QByteArray& hdrl) {
+        QByteArray body = "AVI " + list("hdrl", hdrl) + list("movi", QByteArray("00dc\0\0\0\0", 8));
+        QByteArray b("RIFF");
+        put32(b, static_cast<uint32_t>(body.size()));
+        return b + body;
+    };
+    QByteArray avih("avih");
+    put32(avih, 56);
+    avih += QByteArray(56, '\0');
+    // 100,000 nested lists: a reader that follows them all runs out of stack.
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep = list("xxxx", deep);
+    }
+    // Stream lists nested in stream lists, each with a header after the nested ones.
+    QByteArray strh("strh");
+    put32(strh, 56);
+    strh += "vidsH264" + QByteArray(48, '\0');
+    QByteArray nested = list("strl", strh);
+    for (int i = 0; i < 150; ++i) {
+        nested = list("strl", nested + strh);
+    }
+    QTemporaryDir dir;
+    for (const QByteArray& hdrl : {avih + deep, avih + nested}) {
+        const QString path = dir.filePath("hostile.avi");
+        ASSERT_TRUE(WriteFile(path, riff(hdrl)));
+        zk::CAviRepair repair;
+        zk::RepairReport report;
+        EXPECT_EQ(repair.Diagnose(path, report), zk::RepairResult::Nothing);
+        EXPECT_FALSE(report.error.isEmpty());
+    }
+}
+
 TEST(Zkrepair, SavesNothingWhereNothingIsWholeAndRefusesBadUse) {
     QTemporaryDir dir;
     const QString recording = dir.filePath("rec.avi");

@@ -400,20 +400,31 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
     size_t avih = SIZE_MAX;
     size_t dmlh = SIZE_MAX;
     std::vector<size_t> superIndexes;  // "indx" chunk offsets: they point at the old file
-    std::function<void(size_t, size_t, StreamState*)> walkList = [&](size_t begin, size_t end,
-                                                                     StreamState* stream) {
+    // Streams are referred to by number: a nested strl adds to the list while an outer one is
+    // being read. Nesting is bounded, so a hostile header list cannot exhaust the stack.
+    constexpr size_t kNoStream = SIZE_MAX;
+    constexpr int kMaxDepth = 8;
+    std::function<void(size_t, size_t, size_t, int)> walkList = [&](size_t begin, size_t end, size_t number,
+                                                                     int depth) {
         for (size_t p = begin; p + 8 <= end;) {
             const uint8_t* c = hdrl.data() + p;
             const uint32_t size = Get32(c + 4);
             if (size > end - p - 8) {
                 break;
             }
+            StreamState* stream = number == kNoStream ? nullptr : &streams[number];
             if (Is(c, "LIST") && size >= 4) {
-                if (Is(c + 8, "strl")) {
-                    streams.push_back({});
-                    walkList(p + 12, p + 8 + size, &streams.back());
-                } else {
-                    walkList(p + 12, p + 8 + size, stream);
+                if (depth < kMaxDepth) {
+                    if (Is(c + 8, "strl")) {
+                        if (streams.size() >= 100) {  // chunk IDs number streams with two digits
+                            p += 8 + size + (size & 1);
+                            continue;
+                        }
+                        streams.push_back({});
+                        walkList(p + 12, p + 8 + size, streams.size() - 1, depth + 1);
+                    } else {
+                        walkList(p + 12, p + 8 + size, number, depth + 1);
+                    }
                 }
             } else if (Is(c, "avih") && size >= 56) {
                 avih = p + 8;
@@ -432,7 +443,7 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
             p += 8 + size + (size & 1);
         }
     };
-    walkList(0, hdrl.size(), nullptr);
+    walkList(0, hdrl.size(), kNoStream, 0);
     if (avih == SIZE_MAX || streams.empty()) {
         return nothing(QStringLiteral("no stream headers"));
     }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fuzzes zkrepair's reading and rebuilding of recordings with libFuzzer under ASan and UBSan,
+# starting from recordings made by the simulator (whole and damaged). Not part of the test run.
+# Usage: bench/fuzz-repair.sh [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZK_BUILD_DIR:-$root/build}
+seconds=${1:-60}
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz-repair: needs clang (libFuzzer): apt-get install clang" >&2
+  exit 2
+fi
+"$root/scripts/build" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus"
+for variant in "" "--no-index" "--zero-sizes" "--cut 40%" "--codec mjpeg --audio pcm --channels 1"; do
+  # shellcheck disable=SC2086
+  "$build/bin/zkrecord" record "$work/corpus/seed$RANDOM.avi" --seconds 1 --size 32x32 --fps 5 \
+    $variant
+done
+# shellcheck disable=SC2046
+clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I"$root/tools/zkrepair" \
+  $(pkg-config --cflags Qt6Core) "$root/bench/fuzz_repair.cpp" "$root/tools/zkrepair/AviRepair.cpp" \
+  $(pkg-config --libs Qt6Core) -o "$work/fuzz_repair"
+"$work/fuzz_repair" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 "$work/corpus"
