@@ -61,17 +61,6 @@ private:
     bool m_inside = false;
 };
 
-void UseMapService(const QString& base, const QString& tiles, const QString& folder) {
-    QFile file(folder + QStringLiteral("/map.cfg"));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QStringLiteral("<viewerconfig><configs><map base=\"%1\" tiles=\"%2\"/></configs><lstrings/>"
-                              "</viewerconfig>")
-                   .arg(base, tiles)
-                   .toUtf8());
-    file.close();
-    CViewerConfig::GetInstance()->LoadFile(file.fileName());
-}
-
 struct Run {
     double threadPerTick = 0;  // ms
     double paintPerTick = 0;   // ms: the window's repaint (skin and strip)
@@ -85,9 +74,10 @@ Run Play(const QString& folder, int seconds, bool served) {
     Run run;
     CZkViewerDlg window;
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    (void)QTest::qWaitForWindowExposed(&window);
     if (served) {
-        QTest::qWaitFor([&] { return window.mapView()->pageLoaded() == 1; }, 5000);
+        // Whether the page and the labels came is reported with the figures.
+        (void)QTest::qWaitFor([&] { return window.mapView()->pageLoaded() == 1; }, 5000);
     }
     CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
                                   auto* box = dialog.findChild<QComboBox*>(QStringLiteral("1024"));
@@ -114,7 +104,7 @@ Run Play(const QString& folder, int seconds, bool served) {
     QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     auto* latitude = window.findChild<CQELText*>("1022");
     if (served) {
-        QTest::qWaitFor([&] { return latitude->isVisible(); }, 10000);
+        (void)QTest::qWaitFor([&] { return latitude->isVisible(); }, 10000);
         QTest::qWait(1000);  // the first tiles arrive and are drawn
     }
     PaintClock paints;
@@ -170,9 +160,7 @@ Run Play(const QString& folder, int seconds, bool served) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QT_QUICK_BACKEND", "software");  // as the viewer draws its map
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareMapEngine();  // as the viewer prepares it
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: map_tick_bench FOLDER SECONDS\n");
@@ -185,9 +173,9 @@ int main(int argc, char** argv) {
     CViewerConfig::GetInstance()->Load(QStringLiteral("viewerconfig.cfg"));
 
     MapServer server;
-    UseMapService(server.baseUrl(), server.tileUrl(), work.path());
+    MapServer::UseInConfiguration(server.baseUrl(), server.tileUrl(), work.path());
     const Run served = Play(folder, seconds, true);
-    UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl(), work.path());
+    MapServer::UseInConfiguration(MapServer::ClosedUrl(), MapServer::ClosedUrl(), work.path());
     const Run unserved = Play(folder, seconds, false);
 
     for (const auto& [name, r] : {std::pair<const char*, const Run&>{"with the map", served},

@@ -1,4 +1,5 @@
 #include "app/ZkViewerApp.h"
+#include "drivingdata/QELMapView.h"
 #include "ui/skin/QELMemDC.h"
 #include "ui/skin/SkinGallery.h"
 
@@ -7,22 +8,8 @@
 
 #include <cstdio>
 
-#include <unistd.h>
-
 int main(int argc, char* argv[]) {
-    // The map's browser engine draws through Qt Quick's software renderer: with an OpenGL scene
-    // graph the whole window would be composed through OpenGL once the map is shown, which
-    // costs every video picture a texture upload (and a software rasteriser where there is no
-    // GPU). A 320 x 240 map is cheap to draw in software.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The engine's sandbox cannot start for root (a viewer run with rights to open raw disks):
-    // without this the map would stay blank. The map page only ever runs our own page and tiles.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
+    zk::PrepareMapEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zkviewer"));
     QApplication::setDesktopFileName(QStringLiteral("zkviewer"));

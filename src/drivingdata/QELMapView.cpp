@@ -1,6 +1,8 @@
 #include "drivingdata/QELMapView.h"
 
-#include <QDir>
+#include "platform/AppFolders.h"
+
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -8,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -18,23 +19,30 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace zk {
 
-namespace {
-
-// The cache folder of the map's browser profile: under the user's XDG cache folder.
-QString MapCacheFolder() {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    }
-    return base + QStringLiteral("/zkviewer/map");
-}
-
-}  // namespace
 
 QString MapUserAgent() {
     return QStringLiteral("zkviewer/" ZK_VERSION " (dash camera recording viewer)");
+}
+
+void PrepareMapEngine() {
+    // The map draws through Qt Quick's software renderer: with an OpenGL scene graph the whole
+    // window would be composed through OpenGL once the map is shown, which costs every video
+    // picture a texture upload (and a software rasteriser where there is no GPU). A 320 x 240
+    // map is cheap to draw in software.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    // The engine shares its GL context with the widgets; this must come before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's sandbox cannot start for root (a viewer run with rights to open raw disks):
+    // without this the map would stay blank. The map only ever runs our own page and tiles.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
 }
 
 CQELMapView::CQELMapView(QWidget* parent) : QWidget(parent) {
@@ -114,7 +122,7 @@ void CQELMapView::OnCheckFinished(QNetworkReply* reply) {
 
 void CQELMapView::Navigate() {
     m_profile = new QWebEngineProfile(QStringLiteral("zkviewer-map"), this);
-    const QString cache = MapCacheFolder();
+    const QString cache = UserCacheFolder() + QStringLiteral("/map");
     m_profile->setCachePath(cache + QStringLiteral("/cache"));
     m_profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
     m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);

@@ -95,4 +95,7 @@ private:
 // The User-Agent the viewer sends to the map service.
 QString MapUserAgent();
 
+// Prepares the process for the map's browser engine; call it before the QApplication exists.
+void PrepareMapEngine();
+
 }  // namespace zk

@@ -36,20 +36,24 @@ void CZkViewerDlg::DrawGSensorStrip(uint32_t positionMs) {
     }
 }
 
+void CZkViewerDlg::ToggleChildWindow(QWidget* window, int buttonId) {
+    auto* button = findChild<CQELButton*>(QString::number(buttonId));
+    if (window->isVisible()) {
+        window->hide();
+        button->SetCheck(0);
+    } else {
+        window->showNormal();
+        button->SetCheck(1);
+    }
+}
+
 void CZkViewerDlg::OnClickGSensor() {
     if (!m_gsensorWindow) {
         m_gsensorWindow = new CGSensorDlg(this);
         m_gsensorWindow->SetNotify(WM_CHILD_TOGGLE, 1);
         m_gsensorWindow->SetTextData(&m_textData);
     }
-    auto* button = findChild<CQELButton*>(QStringLiteral("1098"));
-    if (m_gsensorWindow->isVisible()) {
-        m_gsensorWindow->hide();
-        button->SetCheck(0);
-    } else {
-        m_gsensorWindow->show();
-        button->SetCheck(1);
-    }
+    ToggleChildWindow(m_gsensorWindow, 1098);
 }
 
 void CZkViewerDlg::OnClickZoom() {
@@ -59,14 +63,7 @@ void CZkViewerDlg::OnClickZoom() {
         connect(m_zoomWindow, &CZoomDlg::hiddenByUser, this,
                 [this] { findChild<CQELButton*>(QStringLiteral("1121"))->SetCheck(0); });
     }
-    auto* button = findChild<CQELButton*>(QStringLiteral("1121"));
-    if (m_zoomWindow->isVisible()) {
-        m_zoomWindow->hide();
-        button->SetCheck(0);
-    } else {
-        m_zoomWindow->showNormal();
-        button->SetCheck(1);
-    }
+    ToggleChildWindow(m_zoomWindow, 1121);
 }
 
 void CZkViewerDlg::OnClickRecovery() {

@@ -128,6 +128,8 @@ private:
     void ShowPositionLabels(bool show);
     void WriteDrivingLog();
     void DrawGSensorStrip(uint32_t positionMs);
+    // Shows a hidden pop-up or hides a shown one, with its button's check following.
+    void ToggleChildWindow(QWidget* window, int buttonId);
     void OnClickGSensor();
     void OnClickZoom();
     void OnClickRecovery();

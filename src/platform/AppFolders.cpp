@@ -69,4 +69,8 @@ QString WritableFilePath(const QString& fileName, WritableKind kind) {
     return folder + QLatin1Char('/') + fileName;
 }
 
+QString UserCacheFolder() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 }  // namespace zk

@@ -32,4 +32,8 @@ enum class WritableKind {
 // user's XDG folder for its kind (created on demand).
 QString WritableFilePath(const QString& fileName, WritableKind kind);
 
+// The viewer's folder in the user's XDG cache folder (not created here): what it keeps only to be
+// faster, such as map tiles.
+QString UserCacheFolder();
+
 }  // namespace zk

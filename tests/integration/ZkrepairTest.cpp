@@ -22,34 +22,9 @@ using namespace zktest;
 
 namespace {
 
-struct Chunk {
-    QByteArray id;
-    QByteArray data;
-};
-
-// A walk of movi independent of the repair tool: chunks are contiguous in our recorder's files.
-// Only whole chunks are returned.
-std::vector<Chunk> WholeChunks(const QByteArray& file) {
-    std::vector<Chunk> chunks;
-    const qsizetype movi = file.indexOf("movi");
-    if (movi < 0) {
-        return chunks;
-    }
-    for (qsizetype pos = movi + 4; pos + 8 <= file.size();) {
-        const QByteArray id = file.mid(pos, 4);
-        const uint32_t size = Get32(file, pos + 4);
-        if (id == "idx1" || pos + 8 + qsizetype(size) > file.size()) {
-            break;
-        }
-        chunks.push_back({id, file.mid(pos + 8, size)});
-        pos += 8 + size + (size & 1);
-    }
-    return chunks;
-}
-
-std::map<QByteArray, int> CountByStream(const std::vector<Chunk>& chunks) {
+std::map<QByteArray, int> CountByStream(const std::vector<AviChunk>& chunks) {
     std::map<QByteArray, int> counts;
-    for (const Chunk& c : chunks) {
+    for (const AviChunk& c : chunks) {
         ++counts[c.id.left(2)];
     }
     return counts;
@@ -120,7 +95,7 @@ TEST_P(RepairCases, KeepsEveryWholePictureAndRecordAndPlays) {
     const RunResult made = zktest::Run(Program("zkrecord"), QStringList{"record", damaged} + c.record + c.damage);
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     const QByteArray before = ReadFile(damaged);
-    const std::vector<Chunk> whole = WholeChunks(before);
+    const std::vector<AviChunk> whole = WalkChunks(before);
     const std::map<QByteArray, int> counts = CountByStream(whole);
 
     const RunResult repaired = zktest::Run(Program("zkrepair"), {damaged});
@@ -132,7 +107,7 @@ TEST_P(RepairCases, KeepsEveryWholePictureAndRecordAndPlays) {
 
     // Every whole chunk, in order, and nothing else.
     const QByteArray after = ReadFile(out);
-    const std::vector<Chunk> kept = WholeChunks(after);
+    const std::vector<AviChunk> kept = WalkChunks(after);
     ASSERT_EQ(kept.size(), whole.size());
     for (size_t i = 0; i < kept.size(); ++i) {
         ASSERT_EQ(kept[i].id, whole[i].id) << i;
@@ -190,9 +165,9 @@ TEST(Zkrepair, DropsPicturesBeforeTheFirstKeyframe) {
     const QString source = dir.filePath("source.avi");
     ASSERT_EQ(zktest::Run(Program("zkrecord"), QStringList{"record", source} + kOneH264Pcm + QStringList{"--no-index"}).exitCode, 0);
     // The same pictures, the file starting with two that depend on earlier ones.
-    const std::vector<Chunk> chunks = WholeChunks(ReadFile(source));
+    const std::vector<AviChunk> chunks = WalkChunks(ReadFile(source));
     std::vector<QByteArray> pictures;
-    for (const Chunk& c : chunks) {
+    for (const AviChunk& c : chunks) {
         if (c.id == "00dc") {
             pictures.push_back(c.data);
         }
@@ -218,7 +193,7 @@ TEST(Zkrepair, DropsPicturesBeforeTheFirstKeyframe) {
     EXPECT_EQ(report.value("streams").toArray().at(0).toObject().value("dropped").toInt(), 2);
     EXPECT_EQ(report.value("frames").toArray().at(0).toInt(), static_cast<int>(pictures.size()));
     EXPECT_EQ(report.value("records").toInt(), 1);  // the record between the dropped pictures stays
-    const std::vector<Chunk> kept = WholeChunks(ReadFile(dir.filePath("fixed.avi")));
+    const std::vector<AviChunk> kept = WalkChunks(ReadFile(dir.filePath("fixed.avi")));
     ASSERT_EQ(kept.size(), pictures.size() + 1);
     EXPECT_EQ(kept[0].id, QByteArray("01tx"));
     EXPECT_EQ(kept[1].data, pictures[0]);

@@ -50,8 +50,8 @@ uint32_t Get32(const QByteArray& bytes, qsizetype at) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& file) {
-    std::vector<std::pair<uint32_t, QByteArray>> records;
+std::vector<AviChunk> WalkChunks(const QByteArray& file) {
+    std::vector<AviChunk> chunks;
     const qsizetype movi = file.indexOf("movi");
     qsizetype at = movi + 4;
     while (movi >= 0 && at + 8 <= file.size()) {
@@ -60,10 +60,18 @@ std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& f
         if (id == "idx1" || at + 8 + static_cast<qsizetype>(size) > file.size()) {
             break;
         }
-        if (id.endsWith("tx")) {
-            records.emplace_back(Get32(file, at + 8), file.mid(at + 12, size - 4));
-        }
+        chunks.push_back({id, file.mid(at + 8, size)});
         at += 8 + size + (size % 2);
+    }
+    return chunks;
+}
+
+std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& file) {
+    std::vector<std::pair<uint32_t, QByteArray>> records;
+    for (const AviChunk& chunk : WalkChunks(file)) {
+        if (chunk.id.endsWith("tx")) {
+            records.emplace_back(Get32(chunk.data, 0), chunk.data.mid(4));
+        }
     }
     return records;
 }

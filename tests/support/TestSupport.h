@@ -35,6 +35,16 @@ QByteArray ReadFile(const QString& path);
 // Little-endian 32-bit value at a byte offset.
 uint32_t Get32(const QByteArray& bytes, qsizetype at);
 
+// One data chunk of a recording: its ID ("00dc") and its bytes.
+struct AviChunk {
+    QByteArray id;
+    QByteArray data;
+};
+
+// The whole chunks of a recording's movi in file order, found by walking it chunk by chunk up to
+// idx1 or the first chunk that runs past the end of the file.
+std::vector<AviChunk> WalkChunks(const QByteArray& file);
+
 // The text records (stamp, bytes) of a recording, found by walking movi chunk by chunk up to
 // the first chunk that runs past the end of the file.
 std::vector<std::pair<uint32_t, QByteArray>> WalkTextRecords(const QByteArray& file);

@@ -92,14 +92,7 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::UseMapService(const QString& base, const QString& tiles) {
-    QFile file(m_recordings.filePath("map.cfg"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("<viewerconfig><configs><map base=\"%1\" tiles=\"%2\"/></configs>"
-                              "<lstrings/></viewerconfig>")
-                   .arg(base, tiles)
-                   .toUtf8());
-    file.close();
-    QVERIFY(CViewerConfig::GetInstance()->LoadFile(file.fileName()));
+    QVERIFY(MapServer::UseInConfiguration(base, tiles, m_recordings.path()));
     QCOMPARE(CViewerConfig::GetInstance()->mapService().baseUrl, base);
 }
 
@@ -937,11 +930,10 @@ void MainWindowTest::zoomWindowAndRepairTool() {
 }
 
 int main(int argc, char** argv) {
-    // The map's browser engine: no sandbox as root, the GL context shared with the widgets.
+    // Chromium refuses to start as root with its sandbox; the tests run as root in CI.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    qputenv("QT_QUICK_BACKEND", "software");  // as the viewer draws its map
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareMapEngine();  // as the viewer prepares it
     QApplication app(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -3,7 +3,10 @@
 // A small HTTP server on 127.0.0.1 that stands for the web map service in tests: it answers the
 // connection check (HEAD) and serves one PNG for every tile, and records what it was asked.
 
+#include "core/config/ViewerConfig.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -48,6 +51,21 @@ public:
         const quint16 port = probe.serverPort();
         probe.close();
         return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    }
+
+    // Points the configuration's map service at base and tiles (windows made afterwards use it),
+    // through a small configuration file written into folder. True when it was loaded.
+    static bool UseInConfiguration(const QString& base, const QString& tiles, const QString& folder) {
+        QFile file(folder + QStringLiteral("/map.cfg"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return false;
+        }
+        file.write(QStringLiteral("<viewerconfig><configs><map base=\"%1\" tiles=\"%2\"/></configs>"
+                                  "<lstrings/></viewerconfig>")
+                       .arg(base, tiles)
+                       .toUtf8());
+        file.close();
+        return zk::CViewerConfig::GetInstance()->LoadFile(file.fileName());
     }
 
 private:

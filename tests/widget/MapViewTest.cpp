@@ -203,8 +203,7 @@ int main(int argc, char** argv) {
     // Chromium refuses to start as root with its sandbox; the tests run as root in CI.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    qputenv("QT_QUICK_BACKEND", "software");  // as the viewer draws its map
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareMapEngine();  // as the viewer prepares it
     QApplication app(argc, argv);
     MapViewTest test;
     return QTest::qExec(&test, argc, argv);
