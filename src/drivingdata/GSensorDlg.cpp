@@ -1,6 +1,7 @@
 #include "drivingdata/GSensorDlg.h"
 
 #include "drivingdata/GSensorGraph.h"
+#include "ui/shell/BodyDrag.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELButton.h"
 #include "ui/skin/QELMemDC.h"
@@ -19,6 +20,7 @@ constexpr GraphRect kPlot{54, 80, 534, 248};
 
 CGSensorDlg::CGSensorDlg(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    new CBodyDrag(this);  // dragged by its body
     setFixedSize(550, 290);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - QPoint(275, 145));
@@ -48,20 +50,6 @@ void CGSensorDlg::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), LoadSkinBitmap(130));
     DrawGSensorTraces(painter, kPlot, m_data);
     DrawPositionMarker(painter, kPlot, m_position);
-}
-
-void CGSensorDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CGSensorDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    }
-    QDialog::mouseMoveEvent(event);
 }
 
 }  // namespace zk

@@ -28,8 +28,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     const CQELTextData* m_data = nullptr;
@@ -37,7 +35,6 @@ private:
     CQELButton* m_close = nullptr;
     QEvent::Type m_notifyMessage = QEvent::None;
     int m_notifyValue = -1;
-    QPoint m_dragOffset;
 };
 
 }  // namespace zk

@@ -7,6 +7,7 @@
 #include "platform/AppFolders.h"
 #include "platform/DriveMonitor.h"
 #include "playback/view/QELVideoView.h"
+#include "ui/shell/BodyDrag.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/skin/QELButton.h"
 #include "ui/skin/QELMemDC.h"
@@ -96,6 +97,8 @@ CZkViewerDlg::CZkViewerDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("102"));
+    // A press on the skin itself moves the caption-less window, except in full screen.
+    new CBodyDrag(this, [this] { return (m_viewFlags & kDraggable) != 0; });
     OnInitDialog();
 }
 
@@ -421,27 +424,6 @@ void CZkViewerDlg::paintEvent(QPaintEvent* event) {
     if (exitAfterFirstPaint) {
         QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
     }
-}
-
-void CZkViewerDlg::mousePressEvent(QMouseEvent* event) {
-    // A press on the skin itself moves the caption-less window.
-    if (event->button() == Qt::LeftButton && (m_viewFlags & kDraggable)) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CZkViewerDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void CZkViewerDlg::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 void CZkViewerDlg::OnClickMinimize() {

@@ -79,9 +79,6 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -182,8 +179,6 @@ private:
     int m_nCurPlayIndex = -1;
     int m_filterKind = 4;
     int m_savedVolume = 50;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
     QTimer* m_playbackTimer = nullptr;  // TIMER_PLAYBACK, 257: the 100 ms tick, one-shot
     QTimer* m_openTimer = nullptr;      // TIMER_OPEN, 258: the delayed open
     QString m_currentFileName;

@@ -264,7 +264,7 @@ void FormatterDlgTest::keysAndDriveEvents() {
     QTRY_COMPARE(dlg.drives().size(), size_t{1});
     QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
     // Another one now asks first; "No" keeps the list.
-    CQELDialogs::QueueAnswer({QMessageBox::No, std::nullopt});
+    CQELDialogs::QueueAnswer({QMessageBox::No, std::nullopt, {}});
     qunsetenv("ZK_SIMULATED_DRIVES");
     dlg.OnDriveNotify(kDriveEventDriveAdded, QStringLiteral("/media/other"));
     QTRY_COMPARE(CQELDialogs::ShownCount(), size_t{1});

@@ -2,7 +2,9 @@
 // grey, and hiding by its keys.
 #include "playback/zoom/ZoomDlg.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,6 +96,16 @@ void ZoomTest::magnifiesTwiceAndShowsItsOwnAreaGrey() {
     QCOMPARE(over.pixelColor(inside), QColor(150, 150, 150));
     const QPoint outside = (own + QPoint(-10, 10) - source.topLeft()) * 2;
     QVERIFY(over.pixelColor(outside) != QColor(150, 150, 150));
+
+    // Dragged by its body.
+    const QPoint before = zoom.pos();
+    const QPoint grab(20, 20);
+    QTest::mousePress(&zoom, Qt::LeftButton, Qt::NoModifier, grab);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grab + QPoint(30, 15)), QPointF(zoom.mapToGlobal(grab + QPoint(30, 15))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&zoom, &drag);
+    QTest::mouseRelease(&zoom, Qt::LeftButton, Qt::NoModifier, grab + QPoint(30, 15));
+    QCOMPARE(zoom.pos(), before + QPoint(30, 15));
 
     // Escape hides it and tells its owner.
     QSignalSpy hidden(&zoom, &CZoomDlg::hiddenByUser);

@@ -5,6 +5,7 @@
 #include "kvfs_system.h"
 #include "platform/DriveMonitor.h"
 #include "platform/RemovableDrives.h"
+#include "ui/shell/BodyDrag.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/shell/WindowMessage.h"
 
@@ -73,6 +74,7 @@ QRect CKVFSFormatterDlg::DluRect(int x, int y, int width, int height) {
 
 CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Format"));
+    new CBodyDrag(this);  // dragged by its body
     QFont font(QStringLiteral("Noto Sans"));
     font.setPointSizeF(7.5);  // as wide as the template's font, so every text fits its place
     setFont(font);
@@ -589,19 +591,5 @@ void CKVFSFormatterDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKVFSFormatterDlg::reject() {}
-
-void CKVFSFormatterDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CKVFSFormatterDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    }
-    QDialog::mouseMoveEvent(event);
-}
 
 }  // namespace zk

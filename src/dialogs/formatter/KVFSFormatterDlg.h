@@ -61,8 +61,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void BuildControls();
@@ -106,7 +104,6 @@ private:
     QPushButton* m_format = nullptr;
     QPushButton* m_close = nullptr;
     std::vector<QWidget*> m_planControls;
-    QPoint m_dragOffset;
 };
 
 }  // namespace zk

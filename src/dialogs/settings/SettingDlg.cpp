@@ -3,6 +3,7 @@
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "platform/AppFolders.h"
+#include "ui/shell/BodyDrag.h"
 #include "ui/shell/QELDialogs.h"
 
 #include <QComboBox>
@@ -104,6 +105,7 @@ QString CSettingDlg::DefaultFolder() {
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("환경 설정"));
+    new CBodyDrag(this);  // dragged by its body
     setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 9));
     m_videoFolder = m_captureFolder = DefaultFolder();
     ResetLocalSettingData();
@@ -334,26 +336,6 @@ void CSettingDlg::OnClickBrowse(bool video) {
     ShowFolders();
     std::u16string& field = video ? m_local.videoFolder : m_local.captureFolder;
     field = chosen->left(static_cast<qsizetype>(LocalSettingData::kFolderChars) - 1).toStdU16String();
-}
-
-void CSettingDlg::mousePressEvent(QMouseEvent* event) {
-    if (m_draggable && event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CSettingDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void CSettingDlg::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 }  // namespace zk

@@ -48,9 +48,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Binding {
@@ -79,9 +76,6 @@ private:
     QLineEdit* m_videoEdit = nullptr;
     QLineEdit* m_captureEdit = nullptr;
     bool m_initialised = false;
-    bool m_draggable = true;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };
 
 }  // namespace zk

@@ -1,5 +1,7 @@
 #include "playback/zoom/ZoomDlg.h"
 
+#include "ui/shell/BodyDrag.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -26,6 +28,7 @@ CZoomDlg::CZoomDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Zoom"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    new CBodyDrag(this);  // dragged by its body
     setSizeGripEnabled(false);
     setGeometry(kInitialRect);
     m_pointer = [] { return QCursor::pos(); };
@@ -132,26 +135,6 @@ void CZoomDlg::paintEvent(QPaintEvent*) {
         return;
     }
     painter.drawImage(0, 0, m_picture);
-}
-
-void CZoomDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CZoomDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void CZoomDlg::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 void CZoomDlg::keyPressEvent(QKeyEvent* event) {

@@ -47,9 +47,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -60,8 +57,6 @@ private:
     QImage m_picture;
     bool m_readsScreen = false;
     std::function<QPoint()> m_pointer;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };
 
 }  // namespace zk
