@@ -396,7 +396,7 @@ void CZkViewerDlg::ComposeBackground() {
     ++m_compositions;
     const QImage image = m_background.toImage();
     for (CQELText* l : {m_time, m_speedText, m_latitude, m_longitude}) {
-        l->CaptureBackground(image.copy(l->geometry()));
+        l->CaptureBackground(image);  // each label takes its own part
     }
     m_viewFlags &= ~kRebuildBackground;
 }

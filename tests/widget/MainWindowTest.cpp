@@ -506,6 +506,12 @@ void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
         QTRY_VERIFY_WITH_TIMEOUT(latitude->isVisible() && latitude->text() != QStringLiteral("위도: 0.000000"),
                                  10000);
         QVERIFY(longitude->isVisible() && speed->isVisible());
+        // The labels' text stands on the skin beneath them, not on a box of their own.
+        const QImage skin(QStringLiteral(":/skin/306.png"));
+        for (CQELText* label : {latitude, longitude, speed}) {
+            const QPoint corner = label->geometry().topLeft() + QPoint(1, 1);
+            QCOMPARE(label->grab().toImage().pixelColor(1, 1), skin.pixelColor(corner));
+        }
         // Paused, the position stays: the labels, the view and the page's marker agree.
         QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         QTRY_VERIFY(window.player().graph()->state() == Paused);
