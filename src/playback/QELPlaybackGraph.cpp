@@ -61,8 +61,12 @@ GstElement* Row(const char* name, std::initializer_list<GstElement*> elements) {
     return bin;
 }
 
-// The caps of a pane's pictures: its size, BGRx, square pixels.
+// The caps of a pane's pictures: its size, BGRx, square pixels. A pane out of sight (empty)
+// takes the decoder's pictures as they are, so nothing is scaled or converted for it.
 GstCapsRef PaneCaps(QSize size) {
+    if (size.isEmpty()) {
+        return GstCapsRef(gst_caps_new_empty_simple("video/x-raw"));
+    }
     return GstCapsRef(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
                                           G_TYPE_INT, size.width(), "height", G_TYPE_INT,
                                           size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION,
@@ -102,6 +106,21 @@ void OnDecodedPad(GstElement*, GstPad* pad, gpointer balance) {
     const GstRef<GstPad> sink = StaticPad(GST_ELEMENT(balance), "sink");
     if (!gst_pad_is_linked(sink.get())) {
         gst_pad_link(pad, sink.get());
+    }
+}
+
+// Threads of each camera's decoder. The cameras already decode side by side, one streaming
+// thread each, so a decoder gets its share of the cores rather than all of them: frame threads
+// inside every decoder only add hand-offs and copies of reference pictures when the cores are
+// busy with the other cameras anyway.
+int DecoderThreads(int cameras) {
+    const int cores = static_cast<int>(g_get_num_processors());
+    return std::max(1, cores / std::max(1, cameras));
+}
+
+void OnDecoderAdded(GstBin*, GstBin*, GstElement* element, gpointer threads) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+        g_object_set(element, "max-threads", GPOINTER_TO_INT(threads), nullptr);
     }
 }
 
@@ -150,7 +169,12 @@ struct CQELPlaybackGraph::Renderer {
     GstElement* scaleCaps = nullptr;  // owned by the bin
     QMutex mutex;
     GstSampleRef native;
-    QSize size;
+    QSize size;  // the pane's size, empty while it is out of sight; guarded by `mutex`
+
+    QSize PaneSize() {
+        QMutexLocker lock(&mutex);
+        return size;
+    }
 
     static GstPadProbeReturn KeepNative(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         auto* self = static_cast<Renderer*>(data);
@@ -169,12 +193,15 @@ struct CQELPlaybackGraph::Renderer {
             return GST_FLOW_EOS;
         }
         QImage frame;
-        if (!self->size.isEmpty()) {
-            GstVideoInfo info;
+        GstVideoInfo info;
+        // Only a picture already scaled for the pane is shown: one still on its way from before
+        // the pane's size changed (or a native one for a pane out of sight) only counts.
+        if (!self->PaneSize().isEmpty() &&
+            gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
+            GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRx) {
             GstBuffer* buffer = gst_sample_get_buffer(sample.get());
             GstMapInfo map;
-            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
-                gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 // The picture borrows the buffer's memory until the pane lets go of it.
                 auto* mapped = new MappedSample{std::move(sample), map};
                 frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
@@ -373,6 +400,8 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
         gst_bin_add_many(GST_BIN(decoder), accept, queue, decodebin, balance, nullptr);
         gst_element_link_many(accept, queue, decodebin, nullptr);
         g_signal_connect(decodebin, "pad-added", G_CALLBACK(OnDecodedPad), balance);
+        g_signal_connect(decodebin, "deep-element-added", G_CALLBACK(OnDecoderAdded),
+                         GINT_TO_POINTER(DecoderThreads(m_cameras)));
         gst_element_add_pad(decoder, gst_ghost_pad_new("sink", StaticPad(accept, "sink").get()));
         gst_element_add_pad(decoder, gst_ghost_pad_new("src", StaticPad(balance, "src").get()));
     }
@@ -391,8 +420,8 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     renderer->size = renderer->window ? renderer->window->PaneSize() : QSize();
     GstElement* appsink = Make("appsink", "sink");
     GstElement* bin = nullptr;
-    if (!renderer->size.isEmpty()) {
-        renderer->scaleCaps = CapsFilter("video/x-raw,format=BGRx");
+    if (renderer->window) {
+        renderer->scaleCaps = CapsFilter("video/x-raw");
         if (renderer->scaleCaps) {
             g_object_set(renderer->scaleCaps, "caps", PaneCaps(renderer->size).get(), nullptr);
         }
@@ -541,6 +570,7 @@ void CQELPlaybackGraph::ConnectSound() {
 // A single camera keeps its own element names ("COREAAC AUDIO", "Mixing Renderer9"); several
 // cameras are numbered.
 HRESULT CQELPlaybackGraph::BuildChains(int cameras, bool single) {
+    m_cameras = cameras;
     const int score = ClassifyAudio();
     HRESULT hr = MakeAudioChain(score, single ? "COREAAC AUDIO" : "CoreAAC Decoder");
     if (hr != S_OK) {
@@ -688,20 +718,22 @@ HRESULT CQELPlaybackGraph::RepaintMainVideo() {
 }
 
 HRESULT CQELPlaybackGraph::RepositionVideo() {
-    HRESULT hr = S_OK;
     for (int i = 0; i < 4 && i < m_channels && i < m_videoPinCount; ++i) {
         Renderer* r = m_renderers[i].get();
         if (!r || !r->window || !r->scaleCaps) {
             continue;
         }
         const QSize size = r->window->PaneSize();
-        if (size.isEmpty() || size == r->size) {
-            continue;
+        {
+            QMutexLocker lock(&r->mutex);
+            if (size == r->size) {
+                continue;
+            }
+            r->size = size;
         }
-        r->size = size;
         g_object_set(r->scaleCaps, "caps", PaneCaps(size).get(), nullptr);
     }
-    return hr;
+    return S_OK;
 }
 
 bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {

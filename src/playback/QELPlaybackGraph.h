@@ -89,6 +89,7 @@ private:
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
     int m_channels;
+    int m_cameras = 1;  // video chains of the open recording
     std::array<IQELVideoWindow*, 4> m_windows;
     GstRef<GstElement> m_graph;
     std::unique_ptr<CStreamParseFilter> m_parse;

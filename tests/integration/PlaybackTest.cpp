@@ -30,7 +30,14 @@ using zktest::Near;
 class TestWindow : public zk::IQELVideoWindow {
 public:
     explicit TestWindow(QSize size = {}) : m_size(size) {}
-    QSize PaneSize() const override { return m_size; }
+    QSize PaneSize() const override {
+        std::lock_guard lock(m_mutex);
+        return m_size;
+    }
+    void Resize(QSize size) {
+        std::lock_guard lock(m_mutex);
+        m_size = size;
+    }
     void PresentFrame(const QImage& frame) override {
         std::lock_guard lock(m_mutex);
         ++frames;
@@ -44,7 +51,7 @@ public:
 
 private:
     QSize m_size;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     QImage last;
 };
 
@@ -189,6 +196,61 @@ TEST_F(PlaybackTest, TwoCamerasPlayInTheirPanesScaledToThePane) {
     const double elapsed = static_cast<double>(clock.elapsed());
     EXPECT_GT(position, elapsed * 0.5) << position << " ms in " << elapsed << " ms";
     EXPECT_LT(position, elapsed * 1.5 + 150) << position << " ms in " << elapsed << " ms";
+}
+
+TEST_F(PlaybackTest, APaneOutOfSightAtOpenShowsPicturesOnceItHasASize) {
+    // The main window keeps a pane out of sight with an empty size (the map in its place).
+    m_pane2.Resize(QSize());
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    ASSERT_TRUE(m_player.Play());
+    ASSERT_TRUE(WaitFor([&] { return m_pane2.frames.load() > 3; }));
+    EXPECT_TRUE(m_pane2.Last().isNull());  // counted, nothing converted for it
+
+    m_pane2.Resize(QSize(40, 30));
+    m_player.graph()->RepositionVideo();
+    ASSERT_TRUE(WaitFor([&] { return m_pane2.Last().size() == QSize(40, 30); }));
+    EXPECT_TRUE(Near(Dominant(m_pane2.Last()), 0x1E7A46)) << std::hex << Dominant(m_pane2.Last());
+
+    // Out of sight again: the last picture stays, later ones only count.
+    m_pane2.Resize(QSize());
+    m_player.graph()->RepositionVideo();
+    const int before = m_pane2.frames.load();
+    ASSERT_TRUE(WaitFor([&] { return m_pane2.frames.load() > before + 3; }));
+    EXPECT_TRUE(m_pane2.Last().isNull());
+    EXPECT_EQ(m_pane1.Last().size(), QSize(64, 48));
+}
+
+// The max-threads of every decoder in the open graph.
+std::vector<int> DecoderThreads(GstElement* pipeline) {
+    std::vector<int> threads;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+            int n = -1;
+            g_object_get(element, "max-threads", &n, nullptr);
+            threads.push_back(n);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return threads;
+}
+
+TEST_F(PlaybackTest, EachCameraDecoderGetsItsShareOfTheCores) {
+    const int cores = static_cast<int>(g_get_num_processors());
+    const struct {
+        const char* file;
+        int cameras;
+    } cases[] = {{"one.avi", 1}, {"NORMAL_20150321_143000.avi", 2}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(c.file)) << c.file;
+        const int expected = std::max(1, cores / c.cameras);
+        EXPECT_EQ(DecoderThreads(m_player.graph()->pipeline()), std::vector<int>(c.cameras, expected))
+            << c.file << " on " << cores << " cores";
+    }
 }
 
 TEST_F(PlaybackTest, ThreeAndFourCamerasPlayCamerasOneAndTwoWithSound) {
