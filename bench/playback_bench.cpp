@@ -3,12 +3,13 @@
 //
 //   playback_bench FILE   output: "<cpu seconds> <frames pane 1> <frames pane 2> <seconds played>"
 //   ZK_BENCH_HIDDEN=1: the panes are never shown, so nothing is painted (the pipeline's cost
-//   alone, pictures still delivered to the panes).
+//   alone: pictures are still scaled to the panes' size and delivered to them).
 #include "playback/QELPlayer.h"
 #include "playback/view/QELVideoView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -40,6 +41,13 @@ int main(int argc, char* argv[]) {
     rear.setGeometry(516, 10, 500, 282);
     if (qEnvironmentVariableIsEmpty("ZK_BENCH_HIDDEN")) {
         window.show();
+    } else {
+        // A widget never shown gets its resize only when shown; the panes' size is what the
+        // pictures are scaled to, so hand it to them now.
+        for (QWidget* pane : {static_cast<QWidget*>(&front), static_cast<QWidget*>(&rear)}) {
+            QResizeEvent resize(pane->size(), QSize());
+            QCoreApplication::sendEvent(pane, &resize);
+        }
     }
 
     zk::CQELPlayer player;
