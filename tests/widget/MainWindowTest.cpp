@@ -65,6 +65,8 @@ private:
     // Opens a folder in a new window and plays its row.
     void OpenAndPlay(CZkViewerDlg& window, const QString& folder, int row);
     static void Record(const QString& path, const QStringList& options);
+    // A card of three short recordings: a folder for its FAT partition and an image for KvFS.
+    static void MakeCard(const QString& cardRoot, const QString& image, int seconds);
     // Points the map service of the configuration somewhere (windows made afterwards use it).
     void UseMapService(const QString& base, const QString& tiles);
     QTemporaryDir m_recordings;
@@ -107,6 +109,15 @@ void MainWindowTest::Record(const QString& path, const QStringList& options) {
     record.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"), QStringList{"record", path} + options);
     QVERIFY(record.waitForFinished(60000));
     QCOMPARE(record.exitCode(), 0);
+}
+
+void MainWindowTest::MakeCard(const QString& cardRoot, const QString& image, int seconds) {
+    QProcess make;
+    make.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
+               {"card", cardRoot, "--kvfs-image", image, "--size-mb", "300", "--count", "3",
+                "--seconds", QString::number(seconds), "--size", "128x96"});
+    QVERIFY(make.waitForFinished(120000));
+    QCOMPARE(make.exitCode(), 0);
 }
 
 void MainWindowTest::OpenAndPlay(CZkViewerDlg& window, const QString& folder, int row) {
@@ -571,12 +582,10 @@ void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
     QDir().mkpath(other + "/NORMAL");
     QVERIFY(QFile::copy(m_recordings.filePath("NORMAL_20150321_143000.avi"),
                         other + "/NORMAL/NORMAL_20150321_143000.avi"));
-    QProcess make;
-    make.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
-               {"card", cardRoot, "--kvfs-image", image, "--size-mb", "300", "--count", "3",
-                "--seconds", "1", "--size", "128x96"});
-    QVERIFY(make.waitForFinished(120000));
-    QCOMPARE(make.exitCode(), 0);
+    MakeCard(cardRoot, image, 1);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QFile installer(QDir(cardRoot).filePath("ZKViewerInstaller.msi"));
     QVERIFY(installer.open(QIODevice::WriteOnly));
     installer.write("the installer");
@@ -739,12 +748,10 @@ void MainWindowTest::savingRecordingsOfACard() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     const QString cardRoot = home.filePath("card");
     const QString image = home.filePath("card.img");
-    QProcess make;
-    make.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
-               {"card", cardRoot, "--kvfs-image", image, "--size-mb", "300", "--count", "3",
-                "--seconds", "2", "--size", "128x96"});
-    QVERIFY(make.waitForFinished(120000));
-    QCOMPARE(make.exitCode(), 0);
+    MakeCard(cardRoot, image, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     qputenv("ZK_SIMULATED_DRIVES", (cardRoot + '|' + image).toUtf8());
 
     CZkViewerDlg window;
