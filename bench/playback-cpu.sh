@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # CPU time of playing a recording (1920x1080 + 1280x720, 30 fps, AAC) at normal speed through
-# the playback graph into two offscreen panes, against a plain gst-launch pipeline that only
-# demuxes and decodes the same file at the same pace, for the encoder's ultrafast and medium
-# presets. Target: at most 1.15x the decode-only CPU, with every frame reaching its pane.
-# CPU times on a shared machine drift between runs, so each round runs the three side by side
-# and the figures are the medians over the rounds.
-# A fourth line compares with the same decode-only pipeline given the viewer's decoder threads
-# (one camera's share of the cores each): what the viewer adds on top of decoding.
+# the playback graph into two panes, against a plain gst-launch pipeline that only demuxes and
+# decodes the same file at the same pace, for the encoder's ultrafast and medium presets.
+# Target: at most 1.15x the decode-only CPU, with every frame reaching its pane, both offscreen
+# and on an X display (an Xvfb of its own, whose CPU is counted with the viewer's: there the
+# server copies every picture to its screen).
+# CPU times on a shared machine drift between runs, so each round runs everything side by side
+# and the figures are the medians over the rounds. Two more lines show the viewer with hidden
+# panes (the graph without painting) and the decode-only pipeline given the viewer's decoder
+# threads (one camera's share of the cores each): what the viewer adds on top of decoding.
 # Usage: bench/playback-cpu.sh [SECONDS] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +17,14 @@ seconds=${1:-60}
 rounds=${2:-3}
 "$root/scripts/build" >/dev/null
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xpid=
+trap 'if [[ -n $xpid ]]; then kill "$xpid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+ticks=$(getconf CLK_TCK)
+server_cpu() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$xpid/stat"; }  # user + system
 status=0
 threads=$(( $(nproc) / 2 )); (( threads >= 1 )) || threads=1
 
@@ -44,10 +53,15 @@ for preset in ultrafast medium; do
       "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
     read -r hidden _ < <(ZK_BENCH_HIDDEN=1 ZK_AUDIO_SINK=fakesink QT_QPA_PLATFORM=offscreen \
       "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
+    before=$(server_cpu)
+    read -r onx xframes1 xframes2 _ < <(DISPLAY=$display XDG_RUNTIME_DIR="$work" ZK_AUDIO_SINK=fakesink \
+      QT_QPA_PLATFORM=xcb "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
+    onx=$(awk -v v="$onx" -v a="$before" -v b="$(server_cpu)" 'BEGIN { print v + b - a }')
     theirs=$(cpu_of decode_only "$file" 0)
     same=$(cpu_of decode_only "$file" "$threads")
-    echo "$ours $hidden $theirs $same $frames1 $frames2 $played" >>"$work/runs"
-    echo "  round $round: ours $ours s, hidden $hidden s, decode only $theirs s, same threads $same s"
+    echo "$ours $hidden $theirs $same $((frames1 < xframes1 ? frames1 : xframes1))" \
+      "$((frames2 < xframes2 ? frames2 : xframes2)) $played $onx" >>"$work/runs"
+    echo "  round $round: ours $ours s, hidden $hidden s, on X $onx s, decode only $theirs s, same threads $same s"
   done
   ours=$(cut -d' ' -f1 "$work/runs" | median)
   hidden=$(cut -d' ' -f2 "$work/runs" | median)
@@ -56,13 +70,15 @@ for preset in ultrafast medium; do
   frames1=$(cut -d' ' -f5 "$work/runs" | sort -n | head -n 1)
   frames2=$(cut -d' ' -f6 "$work/runs" | sort -n | head -n 1)
   played=$(cut -d' ' -f7 "$work/runs" | median)
+  onx=$(cut -d' ' -f8 "$work/runs" | median)
   expected=$((seconds * 30))
   awk -v o="$ours" -v h="$hidden" -v t="$theirs" -v s="$same" -v n="$threads" -v f1="$frames1" \
-    -v f2="$frames2" -v e="$expected" -v p="$played" -v r="$rounds" 'BEGIN {
+    -v f2="$frames2" -v e="$expected" -v p="$played" -v r="$rounds" -v x="$onx" 'BEGIN {
     printf "medians of %d rounds, played %.1f s: %.2f s CPU, decode only %.2f s CPU, ratio %.2f (target <= 1.15)\n", r, p, o, t, o / t;
     printf "without painting the panes: %.2f s CPU, ratio %.2f\n", h, h / t;
+    printf "on an X display (Xvfb), with the display server: %.2f s CPU, ratio %.2f\n", x, x / t;
     printf "decode only with %d decoder thread(s) per camera, as the viewer: %.2f s CPU, ratio %.2f\n", n, s, o / s;
-    printf "frames: pane 1 %d, pane 2 %d of %d each (fewest over the rounds)\n", f1, f2, e;
-    exit (o / t <= 1.15 && f1 >= e && f2 >= e) ? 0 : 1 }' || status=1
+    printf "frames: pane 1 %d, pane 2 %d of %d each (fewest over the rounds, offscreen and on X)\n", f1, f2, e;
+    exit (o / t <= 1.15 && x / t <= 1.15 && f1 >= e && f2 >= e) ? 0 : 1 }' || status=1
 done
 exit $status
