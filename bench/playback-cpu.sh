@@ -56,12 +56,13 @@ for preset in ultrafast medium; do
     before=$(server_cpu)
     read -r onx xframes1 xframes2 _ < <(DISPLAY=$display XDG_RUNTIME_DIR="$work" ZK_AUDIO_SINK=fakesink \
       QT_QPA_PLATFORM=xcb "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
-    onx=$(awk -v v="$onx" -v a="$before" -v b="$(server_cpu)" 'BEGIN { print v + b - a }')
+    server=$(awk -v a="$before" -v b="$(server_cpu)" 'BEGIN { print b - a }')
+    onx=$(awk -v v="$onx" -v s="$server" 'BEGIN { print v + s }')
     theirs=$(cpu_of decode_only "$file" 0)
     same=$(cpu_of decode_only "$file" "$threads")
     echo "$ours $hidden $theirs $same $((frames1 < xframes1 ? frames1 : xframes1))" \
       "$((frames2 < xframes2 ? frames2 : xframes2)) $played $onx" >>"$work/runs"
-    echo "  round $round: ours $ours s, hidden $hidden s, on X $onx s, decode only $theirs s, same threads $same s"
+    echo "  round $round: ours $ours s, hidden $hidden s, on X $onx s (server $server s), decode only $theirs s, same threads $same s"
   done
   ours=$(cut -d' ' -f1 "$work/runs" | median)
   hidden=$(cut -d' ' -f2 "$work/runs" | median)
