@@ -60,4 +60,10 @@ struct GstSampleUnref {
 };
 using GstSampleRef = std::unique_ptr<GstSample, GstSampleUnref>;
 
+// Owns one reference to a buffer.
+struct GstBufferUnref {
+    void operator()(GstBuffer* buffer) const { gst_buffer_unref(buffer); }
+};
+using GstBufferRef = std::unique_ptr<GstBuffer, GstBufferUnref>;
+
 }  // namespace zk

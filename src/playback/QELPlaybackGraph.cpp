@@ -150,14 +150,17 @@ HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
     return S_OK;
 }
 
-// A mapped picture buffer kept alive for as long as a QImage shows it.
-struct MappedSample {
-    GstSampleRef sample;
+// A mapped picture buffer kept alive for as long as a QImage shows it. It holds the buffer,
+// not the sink's sample: the sink reuses its sample object and cannot give the next one the
+// new caps while a pane still holds the old one, so pictures after a resize would arrive
+// described with the old size.
+struct MappedPicture {
+    GstBufferRef buffer;
     GstMapInfo map;
 
     static void Release(void* data) {
-        auto* self = static_cast<MappedSample*>(data);
-        gst_buffer_unmap(gst_sample_get_buffer(self->sample.get()), &self->map);
+        auto* self = static_cast<MappedPicture*>(data);
+        gst_buffer_unmap(self->buffer.get(), &self->map);
         delete self;
     }
 };
@@ -169,20 +172,33 @@ struct CQELPlaybackGraph::Renderer {
     GstElement* scaleCaps = nullptr;  // owned by the bin
     QMutex mutex;
     GstSampleRef native;
-    QSize size;  // the pane's size, empty while it is out of sight; guarded by `mutex`
+    QSize size;     // the pane's size, empty while it is out of sight; guarded by `mutex`
+    QSize applied;  // the size the scaler's caps ask for; streaming thread only
 
     QSize PaneSize() {
         QMutexLocker lock(&mutex);
         return size;
     }
 
-    static GstPadProbeReturn KeepNative(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    // Runs on the camera's streaming thread as each decoded picture enters the renderer. A new
+    // pane size reaches the caps filter here, between two pictures: changed from the window
+    // thread, it could land while a picture is between the scaler and the converter, which
+    // then cannot make the new size from the old one and stops the whole graph.
+    static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         auto* self = static_cast<Renderer*>(data);
         const GstCapsRef caps(gst_pad_get_current_caps(pad));
         GstSampleRef sample(
             gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps.get(), nullptr, nullptr));
-        QMutexLocker lock(&self->mutex);
-        self->native = std::move(sample);
+        QSize size;
+        {
+            QMutexLocker lock(&self->mutex);
+            self->native = std::move(sample);
+            size = self->size;
+        }
+        if (self->scaleCaps && size != self->applied) {
+            self->applied = size;
+            g_object_set(self->scaleCaps, "caps", PaneCaps(size).get(), nullptr);
+        }
         return GST_PAD_PROBE_OK;
     }
 
@@ -199,14 +215,21 @@ struct CQELPlaybackGraph::Renderer {
         if (!self->PaneSize().isEmpty() &&
             gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
             GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRx) {
-            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+            GstBufferRef buffer(gst_buffer_ref(gst_sample_get_buffer(sample.get())));
+            sample.reset();  // the sink's sample is free for the next picture's caps
             GstMapInfo map;
-            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                // The picture borrows the buffer's memory until the pane lets go of it.
-                auto* mapped = new MappedSample{std::move(sample), map};
-                frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                               GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32,
-                               &MappedSample::Release, mapped);
+            const gsize needed = static_cast<gsize>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) *
+                                 static_cast<gsize>(GST_VIDEO_INFO_HEIGHT(&info));
+            if (gst_buffer_map(buffer.get(), &map, GST_MAP_READ)) {
+                if (map.size >= needed) {
+                    // The picture borrows the buffer's memory until the pane lets go of it.
+                    auto* mapped = new MappedPicture{std::move(buffer), map};
+                    frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                                   GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32,
+                                   &MappedPicture::Release, mapped);
+                } else {
+                    gst_buffer_unmap(buffer.get(), &map);  // smaller than its caps say: not shown
+                }
             }
         }
         self->window->PresentFrame(frame);
@@ -423,6 +446,7 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     if (renderer->window) {
         renderer->scaleCaps = CapsFilter("video/x-raw");
         if (renderer->scaleCaps) {
+            renderer->applied = renderer->size;
             g_object_set(renderer->scaleCaps, "caps", PaneCaps(renderer->size).get(), nullptr);
         }
         // Scale first, on the decoder's planes, then convert the small picture, without
@@ -453,7 +477,7 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     } else {
         g_object_set(appsink, "emit-signals", FALSE, nullptr);
     }
-    gst_pad_add_probe(StaticPad(bin, "sink").get(), GST_PAD_PROBE_TYPE_BUFFER, Renderer::KeepNative,
+    gst_pad_add_probe(StaticPad(bin, "sink").get(), GST_PAD_PROBE_TYPE_BUFFER, Renderer::OnPicture,
                       renderer.get(), nullptr);
     m_renderers[camera] = std::move(renderer);
     m_cachedDuration = 0;
@@ -723,15 +747,10 @@ HRESULT CQELPlaybackGraph::RepositionVideo() {
         if (!r || !r->window || !r->scaleCaps) {
             continue;
         }
+        // The camera's next picture takes the size to the scaler.
         const QSize size = r->window->PaneSize();
-        {
-            QMutexLocker lock(&r->mutex);
-            if (size == r->size) {
-                continue;
-            }
-            r->size = size;
-        }
-        g_object_set(r->scaleCaps, "caps", PaneCaps(size).get(), nullptr);
+        QMutexLocker lock(&r->mutex);
+        r->size = size;
     }
     return S_OK;
 }

@@ -419,18 +419,26 @@ TEST_F(PlaybackTest, DamagedRecordingsPlayWhatIsWholeOrFailCleanly) {
     EXPECT_FALSE(m_player.Open(QString(260, 'x'), nullptr, -1));
 }
 
-// GStreamer's criticals (an assertion inside an element) are faults of the graph, not noise.
+// GStreamer's criticals (an assertion inside the core or an element) are faults of the graph,
+// not noise.
 struct CriticalCounter {
     CriticalCounter() {
-        m_id = g_log_set_handler("GStreamer-Base", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
-                                 [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
-                                     ++*static_cast<std::atomic<int>*>(count);
-                                 },
-                                 &count);
+        for (int i = 0; i < 2; ++i) {
+            m_ids[i] = g_log_set_handler(kDomains[i], static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+                                         [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+                                             ++*static_cast<std::atomic<int>*>(count);
+                                         },
+                                         &count);
+        }
     }
-    ~CriticalCounter() { g_log_remove_handler("GStreamer-Base", m_id); }
+    ~CriticalCounter() {
+        for (int i = 0; i < 2; ++i) {
+            g_log_remove_handler(kDomains[i], m_ids[i]);
+        }
+    }
+    static constexpr const char* kDomains[2] = {"GStreamer", "GStreamer-Base"};
     std::atomic<int> count{0};
-    guint m_id;
+    guint m_ids[2];
 };
 
 // A declared text stream without a record, and an index that does not match the file: both
@@ -461,6 +469,41 @@ TEST_F(PlaybackTest, RecordingsFromOtherRecordersPlayToTheEnd) {
     zk::LoadDrivingData(m_player.graph(), data);
     EXPECT_TRUE(data.m_gps.empty());
     EXPECT_TRUE(data.m_gsensor.empty());
+}
+
+// The panes change size all the time while the cameras play (full screen, the map, a swap):
+// every change reaches the scaler between two pictures, and the graph plays to its end.
+TEST_F(PlaybackTest, PanesResizedWhilePlayingNeverStopTheGraph) {
+    CriticalCounter criticals;
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    QSignalSpy ended(&m_player, &zk::CQELPlayer::endOfStream);
+    QSignalSpy failed(&m_player, &zk::CQELPlayer::playbackError);
+    ASSERT_TRUE(m_player.Play());
+    const QSize sizes[] = {{64, 48}, {50, 37}, {}, {98, 60}, {33, 25}};
+    int turn = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (ended.isEmpty() && failed.isEmpty() && clock.elapsed() < 10000) {
+        m_pane1.Resize(sizes[turn % 5]);
+        m_pane2.Resize(sizes[(turn + 2) % 5]);
+        m_player.graph()->RepositionVideo();
+        ++turn;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(300 + 200 * (turn % 7));
+    }
+    EXPECT_EQ(failed.count(), 0) << (failed.isEmpty() ? "" : qPrintable(failed.first().at(0).toString()));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(m_player.GetPositionMs(), m_player.GetDurationMs());
+    // Settled, each pane gets pictures of its own size again.
+    m_pane1.Resize(QSize(40, 30));
+    m_pane2.Resize(QSize(30, 20));
+    m_player.graph()->RepositionVideo();
+    ASSERT_GE(m_player.graph()->SetPosition(0), 0);  // and again from the start
+    EXPECT_TRUE(WaitFor([&] {
+        return m_pane1.Last().size() == QSize(40, 30) && m_pane2.Last().size() == QSize(30, 20);
+    }));
+    EXPECT_TRUE(Near(Dominant(m_pane2.Last()), 0x1E7A46)) << std::hex << Dominant(m_pane2.Last());
+    EXPECT_EQ(criticals.count.load(), 0);
 }
 
 // A graph that cannot show one picture is a failed open, not a dead pane.
