@@ -243,15 +243,7 @@ void CZkViewerDlg::OnPlaybackTick() {
     const uint64_t position = m_player.GetPositionMs();
     const uint64_t duration = m_player.GetDurationMs();
     if (position >= duration) {
-        UpdateTimeDisplay();
-        if (m_nCurPlayIndex + 1 < m_list->topLevelItemCount()) {
-            ++m_nCurPlayIndex;
-            SelectRow(m_nCurPlayIndex);
-            m_openTimer->start(1000);
-        } else {
-            StopPlayback();
-        }
-        WriteDrivingLog();
+        FinishRecording();
         return;
     }
     UpdateTimeDisplay();
@@ -260,6 +252,36 @@ void CZkViewerDlg::OnPlaybackTick() {
         ShowPosition(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
         DrawGSensorStrip(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
     }
+}
+
+// The recording is over: the next row plays about a second later, or after the last one the
+// panes empty.
+void CZkViewerDlg::FinishRecording() {
+    m_playbackTimer->stop();
+    UpdateTimeDisplay();
+    if (m_nCurPlayIndex + 1 < m_list->topLevelItemCount()) {
+        ++m_nCurPlayIndex;
+        SelectRow(m_nCurPlayIndex);
+        m_openTimer->start(1000);
+    } else {
+        StopPlayback();
+    }
+    WriteDrivingLog();
+}
+
+// A graph that stops on a streaming error never reaches its end: without this the picture
+// would freeze and the list would never go on. Its elements may each report the same stop,
+// so only the first report of a recording still playing counts.
+void CZkViewerDlg::OnPlaybackError(const QString& message) {
+    if (m_openTimer->isActive() || !m_player.graph() || m_player.graph()->state() == NoFile) {
+        return;
+    }
+    g_logMessage = QStringLiteral("[%1, %2] [%3] [%4]")
+                       .arg(QStringLiteral("CZkViewerDlg::OnPlaybackError"))
+                       .arg(m_nCurPlayIndex)
+                       .arg(m_currentFileName, message);
+    WriteDebugLog();
+    FinishRecording();
 }
 
 void CZkViewerDlg::UpdateTimeDisplay() {

@@ -143,6 +143,7 @@ void CZkViewerDlg::OnInitDialog() {
     connect(monitor, &CDriveMonitor::driveNotify, this, &CZkViewerDlg::OnDriveNotify);
     PrepareFileManager();
     m_player.Attach(m_panes[0], m_panes[1]);
+    connect(&m_player, &CQELPlayer::playbackError, this, &CZkViewerDlg::OnPlaybackError);
     CheckOutsideFilters();
     m_mapView = new CQELMapView(this);
     m_mapView->setObjectName(QStringLiteral("1106"));

@@ -107,6 +107,8 @@ private:
     void OnClickPlay();
     void OnOpenTimer();
     void OnPlaybackTick();
+    void FinishRecording();
+    void OnPlaybackError(const QString& message);
     void UpdateTimeDisplay();
     void LayoutVideoPanes(int channels);
     void ResetSliders(bool enabled);

@@ -48,6 +48,7 @@ private slots:
     void timesDropWholeHours();
     void openAFolderPlayToTheEndAndAdvance();
     void cancelledOpenKeepsTheList();
+    void aStreamingErrorEndsTheRecording();
     void keysAndTransport();
     void soundSpeedAndBrightness();
     void fullScreenAndBack();
@@ -335,6 +336,34 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     QCOMPARE(time->text(), QStringLiteral("00:00 / 00:00"));
     QVERIFY(pane->geometry().isEmpty());
     QCOMPARE(list->topLevelItemCount(), 2);  // the list stays
+}
+
+// A graph that stops on a streaming error (each of its elements reporting it) ends its
+// recording once: the next row plays, as at the end, and the log says why.
+void MainWindowTest::aStreamingErrorEndsTheRecording() {
+    QTemporaryDir home;
+    zk::OpenDebugLogAt(home.filePath("DebugMsg.log"));
+    CZkViewerDlg window;
+    OpenAndPlay(window, m_cameras.path(), 0);
+    QTRY_VERIFY(window.player().GetPositionMs() > 300);
+    GstElement* pipeline = window.player().graph()->pipeline();
+    for (const char* text : {"Internal data stream error.", "Internal data stream error."}) {
+        GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, text);
+        gst_element_post_message(pipeline, gst_message_new_error(GST_OBJECT(pipeline), error, "test"));
+        g_error_free(error);
+    }
+    // Well before the six-second recording could have ended.
+    QTRY_COMPARE_WITH_TIMEOUT(window.currentPlayIndex(), 1, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.player().graph() && window.player().graph()->state() == Running &&
+                                 window.player().GetPositionMs() > 300,
+                             5000);
+    QCOMPARE(window.currentPlayIndex(), 1);  // the second report moved nothing
+    QFile log(home.filePath("DebugMsg.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray raw = log.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+    QCOMPARE(text.count(QStringLiteral("[CZkViewerDlg::OnPlaybackError, 0]")), 1);
+    QVERIFY(text.contains(QStringLiteral("[NORMAL_20150321_150000.avi] [Internal data stream error.]")));
 }
 
 void MainWindowTest::cancelledOpenKeepsTheList() {
