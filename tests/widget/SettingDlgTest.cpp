@@ -5,6 +5,7 @@
 #include "ui/shell/QELDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,7 +53,7 @@ private slots:
     void defaultsThenCancelWriteNothing();
     void valuesOutsideTheListsAreKept();
     void savingReportsAndKeepsTheOldFilesOnFailure();
-    void foldersChangeOnlyThroughTheBrowser();
+    void foldersFromTheBrowserOrTyped();
     void draggedByItsClientArea();
 
 private:
@@ -216,14 +217,14 @@ void SettingDlgTest::savingReportsAndKeepsTheOldFilesOnFailure() {
     QCOMPARE(ReadAll(LocalFile()), local);
 }
 
-void SettingDlgTest::foldersChangeOnlyThroughTheBrowser() {
+void SettingDlgTest::foldersFromTheBrowserOrTyped() {
     CSettingDlg dlg;
     dlg.SetSettingPaths(m_card->path());
     dlg.show();
     CQELDialogs::TakeShown();
     const QString home = CSettingDlg::DefaultFolder();
 
-    // Typed text is only text until a "..." button is used.
+    // Typed text is only text until a "..." button is used or the settings are saved.
     QLineEdit* capture = Control<QLineEdit>(dlg, 1254);
     capture->clear();
     QTest::keyClicks(capture, QStringLiteral("/typed"));
@@ -243,11 +244,31 @@ void SettingDlgTest::foldersChangeOnlyThroughTheBrowser() {
     QTest::mouseClick(Control<QPushButton>(dlg, 1253), Qt::LeftButton);
     QCOMPARE(Control<QLineEdit>(dlg, 1252)->text(), QStringLiteral("/media/영상"));
     QCOMPARE(dlg.videoFolder(), QStringLiteral("/media/영상"));
+    CQELDialogs::TakeShown();
+    // Saving: a typed folder that does not exist is refused, said so, and the old one kept.
     QTest::mouseClick(Control<QPushButton>(dlg, 1209), Qt::LeftButton);
+    shown = CQELDialogs::TakeShown();
+    QCOMPARE(shown.size(), size_t{2});
+    QCOMPARE(shown[0].icon, CQELDialogs::Error);
+    QVERIFY(shown[0].text.contains(QStringLiteral("/typed")));
     LocalSettingData saved;
     LoadLocalSettingFile(QFile::encodeName(LocalFile()).toStdString(), saved, u"");
     QCOMPARE(QString::fromStdU16String(saved.videoFolder), QStringLiteral("/media/영상"));
     QCOMPARE(QString::fromStdU16String(saved.captureFolder), home);
+
+    // A typed folder that exists is saved like a picked one.
+    const QString typed = m_card->filePath(QStringLiteral("my captures"));
+    QVERIFY(QDir().mkpath(typed));
+    CSettingDlg again;
+    again.SetSettingPaths(m_card->path());
+    again.show();
+    Control<QLineEdit>(again, 1254)->clear();
+    QTest::keyClicks(Control<QLineEdit>(again, 1254), typed + '/');
+    QTest::mouseClick(Control<QPushButton>(again, 1209), Qt::LeftButton);
+    QCOMPARE(again.captureFolder(), typed);
+    LoadLocalSettingFile(QFile::encodeName(LocalFile()).toStdString(), saved, u"");
+    QCOMPARE(QString::fromStdU16String(saved.captureFolder), typed);
+    QCOMPARE(QString::fromStdU16String(saved.videoFolder), QStringLiteral("/media/영상"));
 }
 
 void SettingDlgTest::draggedByItsClientArea() {

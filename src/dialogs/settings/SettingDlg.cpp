@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -309,7 +310,40 @@ void CSettingDlg::OnClickDefault() {
     ShowFolders();
 }
 
+// A folder typed into an edit box counts like one picked with "...", when it exists; otherwise
+// the user is told and the folder saved before stays.
+void CSettingDlg::TakeTypedFolders() {
+    struct Field {
+        QLineEdit* edit;
+        QString& folder;
+        std::u16string& stored;
+    };
+    for (const Field& f : {Field{m_videoEdit, m_videoFolder, m_local.videoFolder},
+                           Field{m_captureEdit, m_captureFolder, m_local.captureFolder}}) {
+        const QString typed = QDir::cleanPath(f.edit->text().trimmed());
+        const QString stored = QString::fromStdU16String(f.stored);
+        if (f.edit->text() == stored) {
+            continue;
+        }
+        const QFileInfo info(typed);
+        if (!typed.isEmpty() && info.isAbsolute() && info.isDir() &&
+            typed.size() < static_cast<qsizetype>(LocalSettingData::kFolderChars)) {
+            f.folder = typed;
+            f.stored = typed.toStdU16String();
+        } else {
+            CQELDialogs::Message(this, windowTitle(),
+                                 QStringLiteral("폴더를 찾을 수 없습니다: %1\n이전 폴더를 그대로 "
+                                                "사용합니다: %2")
+                                     .arg(f.edit->text(), stored),
+                                 CQELDialogs::Error);
+            f.folder = stored;
+        }
+    }
+    ShowFolders();
+}
+
 void CSettingDlg::OnClickSave() {
+    TakeTypedFolders();
     const bool saved = SaveRecorderSettingData() && SaveLocalSettingData();
     if (saved) {
         QString text;

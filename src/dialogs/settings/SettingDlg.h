@@ -63,6 +63,7 @@ private:
     void OnSelectionChange(const Binding& binding, int position);
     void OnClickDefault();
     void OnClickSave();
+    void TakeTypedFolders();
     void OnClickBrowse(bool video);
     void ShowFileError(const std::string& error);
 
