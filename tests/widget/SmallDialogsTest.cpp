@@ -2,9 +2,12 @@
 #include "dialogs/about/SystemInfo.h"
 #include "dialogs/selectdrive/SelectDriveDlg.h"
 #include "library/QELFileManager.h"
+#include "ui/shell/QELDialogs.h"
 #include "ui/skin/QELButton.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,8 @@ private slots:
     void driveBoxPositionsAreDriveListPositions();
     void closingLeavesNoSelection();
     void aboutShowsTheBuildsIdentity();
+    void longDriveNamesAreShownWhole();
+    void dialogsAndMessagesLookLikeTheSkin();
 };
 
 void SmallDialogsTest::driveBoxPositionsAreDriveListPositions() {
@@ -39,7 +44,12 @@ void SmallDialogsTest::driveBoxPositionsAreDriveListPositions() {
     QCOMPARE(box->itemText(1), two.path());
     QCOMPARE(box->itemText(2), QStringLiteral("Find in My Computer"));
     QCOMPARE(box->currentIndex(), 0);
-    QCOMPARE(box->geometry(), QRect(110, 90, 240, 30));
+    // At its place, or wider (centred) when the drive names need it.
+    QCOMPARE(box->geometry().top(), 90);
+    QCOMPARE(box->height(), 30);
+    QVERIFY(box->width() >= 240);
+    QVERIFY(box->width() == 240 ? box->x() == 110
+                                : std::abs(box->geometry().center().x() - dlg.rect().center().x()) <= 1);
     box->setCurrentIndex(2);
     auto* ok = dlg.findChild<CQELButton*>(QStringLiteral("1"));
     QCOMPARE(ok->geometry(), QRect(143, 130, 158, 36));
@@ -85,6 +95,71 @@ void SmallDialogsTest::aboutShowsTheBuildsIdentity() {
     QVERIFY(parts[1].startsWith(QStringLiteral("버전 ")));
     QVERIFY(parts[1].size() > 4);
     QVERIFY(parts[2].contains(QStringLiteral("Copyright")));
+}
+
+// Mount points are long: the box widens (centred, inside the dialog) to show them whole, and a
+// name too long even for that keeps its end, where " (KVFS)" stands.
+void SmallDialogsTest::longDriveNamesAreShownWhole() {
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("SD_CARD_01"));
+    const QString huge = dir.filePath(QString(120, QLatin1Char('N')) + QStringLiteral("_END"));
+    QVERIFY(QDir().mkpath(card) && QDir().mkpath(huge));
+    qputenv("ZK_SIMULATED_DRIVES", (card + ';' + huge).toUtf8());
+    CQELFileManager catalogue;
+    CSelectDriveDlg dlg;
+    dlg.SetCatalogue(&catalogue);
+    dlg.show();
+    auto* box = dlg.findChild<QComboBox*>(QStringLiteral("1024"));
+    QCOMPARE(box->count(), 3);
+    QVERIFY(box->width() > 240);
+    QVERIFY(box->geometry().left() >= 0 && box->geometry().right() < dlg.width());
+    QVERIFY(std::abs(box->geometry().center().x() - dlg.rect().center().x()) <= 1);
+    // A name the dialog has room for is shown whole, whatever this platform's font.
+    if (box->fontMetrics().horizontalAdvance(card) < dlg.width() - 120) {
+        QCOMPARE(box->itemText(0), card);
+    } else {
+        QVERIFY(box->itemText(0).endsWith(QStringLiteral("SD_CARD_01")));
+    }
+    QVERIFY(box->fontMetrics().horizontalAdvance(box->itemText(0)) < box->width() - 20);
+    QVERIFY(box->itemText(1).endsWith(QStringLiteral("NNN_END")));
+    QVERIFY(box->itemText(1).contains(QChar(0x2026)));  // the middle gave way
+    QCOMPARE(box->itemData(1, Qt::ToolTipRole).toString(), huge);
+    qunsetenv("ZK_SIMULATED_DRIVES");
+}
+
+// Message boxes and the viewer's own dialogs are dark with light text, like the skin.
+void SmallDialogsTest::dialogsAndMessagesLookLikeTheSkin() {
+    const QPalette palette = CQELDialogs::SkinPalette();
+    QVERIFY(palette.color(QPalette::Window).lightness() < 80);
+    QVERIFY(palette.color(QPalette::WindowText).lightness() > 180);
+    QVERIFY(palette.color(QPalette::Base).lightness() < 80);
+    QVERIFY(palette.color(QPalette::Text).lightness() > 180);
+    QVERIFY(palette.color(QPalette::ButtonText).lightness() > 180);
+    CQELDialogs::SetAnswering(true);
+    CSystemInfo about;
+    QPalette seen;
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, {}, [&](QDialog& d) {
+                                  seen = d.palette();
+                                  return int(QDialog::Accepted);
+                              }});
+    CQELDialogs::Exec(about);
+    CQELDialogs::SetAnswering(false);
+    QCOMPARE(seen.color(QPalette::Window), palette.color(QPalette::Window));
+    QCOMPARE(seen.color(QPalette::WindowText), palette.color(QPalette::WindowText));
+    // A real message box, closed as soon as it shows.
+    QPalette boxPalette;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                boxPalette = box->palette();
+                box->accept();
+            }
+        }
+    });
+    closer.start(10);
+    CQELDialogs::Message(nullptr, QStringLiteral("t"), QStringLiteral("text"), CQELDialogs::Information);
+    QCOMPARE(boxPalette.color(QPalette::Window), palette.color(QPalette::Window));
 }
 
 QTEST_MAIN(SmallDialogsTest)

@@ -7,6 +7,10 @@
 
 #include <QComboBox>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace zk {
 
@@ -62,7 +66,40 @@ void CSelectDriveDlg::OnInitDialog() {
     for (int i = 0; i < count; ++i) {
         m_driveBox->addItem(m_catalogue->GetDrive(i)->label);  // positions as in the drive list
     }
+    FitDriveBox();
     m_driveBox->setCurrentIndex(0);
+}
+
+// The box grows, centred, to show whole drive names in this platform's fonts (mount points are
+// longer than drive letters); a name longer than the dialog allows loses its middle, so its
+// end (" (KVFS)") stays readable, and shows whole as the item's tip.
+void CSelectDriveDlg::FitDriveBox() {
+    constexpr int kMargin = 20;
+    const int widest = width() - 2 * kMargin;
+    // Room for the frame and the arrow, as the style draws them.
+    QStyleOptionComboBox option;
+    option.initFrom(m_driveBox);
+    const int chrome = m_driveBox->style()
+                           ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                              QSize(0, m_driveBox->height()), m_driveBox)
+                           .width();
+    const int extra = std::max(32, chrome + 8);
+    int needed = 0;
+    for (int i = 0; i < m_driveBox->count(); ++i) {
+        needed = std::max(needed, m_driveBox->fontMetrics().horizontalAdvance(m_driveBox->itemText(i)));
+    }
+    // A few pixels over the measured width: elision measures in fractions of a pixel.
+    const int boxWidth = std::clamp(needed + extra + 4, m_driveBox->width(), widest);
+    if (boxWidth > m_driveBox->width()) {
+        m_driveBox->setGeometry((width() - boxWidth) / 2, m_driveBox->y(), boxWidth,
+                                m_driveBox->height());
+    }
+    for (int i = 0; i < m_driveBox->count(); ++i) {
+        const QString name = m_driveBox->itemText(i);
+        m_driveBox->setItemData(i, name, Qt::ToolTipRole);
+        m_driveBox->setItemText(
+            i, m_driveBox->fontMetrics().elidedText(name, Qt::ElideMiddle, boxWidth - extra - 2));
+    }
 }
 
 void CSelectDriveDlg::OnOK() {

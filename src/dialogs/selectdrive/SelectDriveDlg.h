@@ -28,6 +28,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void FitDriveBox();
     void OnOK();
 
     QComboBox* m_driveBox = nullptr;

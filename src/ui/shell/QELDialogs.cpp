@@ -36,6 +36,42 @@ std::optional<CQELDialogs::Answer> CQELDialogs::NextAnswer(const Shown& shown) {
     return answer;
 }
 
+QPalette CQELDialogs::SkinPalette() {
+    // The skin's greys and its light label text.
+    const QColor window(43, 46, 52);
+    const QColor base(30, 32, 36);
+    const QColor button(58, 62, 70);
+    const QColor text(230, 230, 230);
+    const QColor dim(128, 128, 128);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, dim);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Light, button.lighter(140));
+    palette.setColor(QPalette::Midlight, button.lighter(115));
+    palette.setColor(QPalette::Mid, button.darker(130));
+    palette.setColor(QPalette::Dark, base.darker(120));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(61, 123, 217));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(110, 170, 255));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
+                                           QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, dim);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
+    palette.setColor(QPalette::Disabled, QPalette::Button, window);
+    return palette;
+}
+
 QMessageBox::StandardButton CQELDialogs::Message(QWidget* parent, const QString& title,
                                                  const QString& text, Icon icon,
                                                  QMessageBox::StandardButtons buttons,
@@ -46,6 +82,7 @@ QMessageBox::StandardButton CQELDialogs::Message(QWidget* parent, const QString&
     static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                    QMessageBox::Critical, QMessageBox::Question};
     QMessageBox box(kIcons[icon], title, text, buttons, parent);
+    box.setPalette(SkinPalette());
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
     }
@@ -62,6 +99,7 @@ std::optional<QString> CQELDialogs::BrowseForFolder(QWidget* parent, const QStri
 }
 
 int CQELDialogs::Exec(QDialog& dialog) {
+    dialog.setPalette(SkinPalette());
     if (const auto answer = NextAnswer({Shown::Dialog, dialog.windowTitle(), QString(), Information})) {
         dialog.show();
         const int result = answer->act ? answer->act(dialog) : QDialog::Rejected;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPalette>
 #include <QString>
 
 #include <deque>
@@ -38,6 +39,10 @@ public:
     // An open dialog for one existing file; empty when the user cancelled.
     static std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
                                                const QString& folder, const QString& filter);
+
+    // The look of the viewer's message boxes and dialogs: dark like the skin, light text.
+    // Message and Exec give it to what they show.
+    static QPalette SkinPalette();
 
     // The test side.
     struct Shown {
