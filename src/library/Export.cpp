@@ -2,6 +2,7 @@
 #include "core/log/DebugLog.h"
 #include "kvfs_system.h"
 #include "library/QELFileManager.h"
+#include "platform/NewFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,81 +22,6 @@
 namespace zk {
 
 namespace {
-
-// A file created inside the save folder under a fresh temporary name: never through a link,
-// never over an existing file. Removed on destruction unless placed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const QString& folder) {
-        QByteArray pattern = QFile::encodeName(folder) + "/.zkexport-XXXXXX";
-        m_path = pattern;
-        // mkstemp opens with O_CREAT|O_EXCL, which never follows a link at the final name.
-        m_fd = mkostemp(m_path.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            m_path.clear();
-        }
-    }
-    ~TemporaryFile() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        if (!m_path.isEmpty()) {
-            unlink(m_path.constData());
-        }
-    }
-    bool isOpen() const { return m_fd >= 0; }
-
-    bool Write(const char* data, qint64 size) {
-        while (size > 0) {
-            const ssize_t n = write(m_fd, data, static_cast<size_t>(size));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-
-    // Flushes and gives the file its name without replacing anything that has that name (a
-    // file, or a link planted there). Returns 0, EEXIST when the name is taken, or an errno.
-    int Place(const QString& destination) {
-        if (m_path.isEmpty()) {
-            return EIO;
-        }
-        if (m_fd >= 0) {
-            const bool flushed = fchmod(m_fd, 0644) == 0 && fsync(m_fd) == 0;
-            if (close(m_fd) != 0 || !flushed) {
-                m_fd = -1;
-                return EIO;
-            }
-            m_fd = -1;
-        }
-        const QByteArray target = QFile::encodeName(destination);
-        if (renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, target.constData(),
-                      RENAME_NOREPLACE) == 0) {
-            m_path.clear();
-            return 0;
-        }
-        if (errno != EINVAL && errno != ENOSYS) {
-            return errno;
-        }
-        // A file system without the no-replace rename: a hard link fails on any existing name.
-        if (link(m_path.constData(), target.constData()) != 0) {
-            return errno;
-        }
-        unlink(m_path.constData());
-        m_path.clear();
-        return 0;
-    }
-
-private:
-    QByteArray m_path;
-    int m_fd = -1;
-};
 
 // Copies an ordinary file through a temporary name, so the destination is either the whole
 // copy or untouched.
@@ -176,7 +102,7 @@ int CQELFileManager::CopyPrivate(const RecordingEntry& recording, const QString&
     }
     // Written under a temporary name and given its own name when complete and checked: a
     // failed or damaged copy leaves nothing.
-    TemporaryFile out(QFileInfo(destination).absolutePath());
+    CNewFile out(QFileInfo(destination).absolutePath());
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlockSize]);
     if (!buffer || !out.isOpen()) {
         ZK_KvFS_File_Close(m_device.get(), handle);
@@ -207,6 +133,11 @@ int CQELFileManager::CopyPrivate(const RecordingEntry& recording, const QString&
     if (error != 0 || copied != recording.sizeBytes) {
         return Fail(recording, QStringLiteral("read or write error"));
     }
+    return PlaceCopy(out, recording, destination);
+}
+
+int CQELFileManager::PlaceCopy(CNewFile& out, const RecordingEntry& recording,
+                               const QString& destination) {
     // The name was free when chosen; should something take it meanwhile, the next free one.
     QString placed = destination;
     int placedError = out.Place(placed);
@@ -219,6 +150,47 @@ int CQELFileManager::CopyPrivate(const RecordingEntry& recording, const QString&
     }
     m_written.push_back(placed);
     return COPY_DONE;
+}
+
+int CQELFileManager::CopyOrdinary(const RecordingEntry& recording, const QString& destination) {
+    // The recording on the card: a regular file, never a link, a device or a pipe that would
+    // block the copy.
+    const int in = open(QFile::encodeName(recording.path).constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) {
+            close(in);
+        }
+        return Fail(recording, QStringLiteral("cannot be opened on the card"));
+    }
+    CNewFile out(QFileInfo(destination).absolutePath());
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlockSize]);
+    if (!buffer || !out.isOpen()) {
+        close(in);
+        return Fail(recording, QStringLiteral("the save folder cannot be written"));
+    }
+    int64_t copied = 0;
+    bool good = true;
+    for (;;) {
+        const ssize_t n = read(in, buffer.get(), kCopyBlockSize);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || (n > 0 && !out.Write(buffer.get(), n))) {
+            good = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        copied += n;
+    }
+    close(in);
+    if (!good || copied != static_cast<int64_t>(st.st_size)) {
+        return Fail(recording, QStringLiteral("read or write error"));
+    }
+    return PlaceCopy(out, recording, destination);
 }
 
 int CQELFileManager::CopySelected(int row) {
@@ -235,7 +207,7 @@ int CQELFileManager::CopySelected(int row) {
     const QString suggested = WithSlashFolder() + QFileInfo(r->path).fileName();
     const qsizetype dot = r->path.lastIndexOf('.');
     const QString extension = dot < 0 ? QStringLiteral("*") : r->path.mid(dot + 1);
-    const QString filter = QStringLiteral("video(*.%1)|*.%1||").arg(extension);
+    const QString filter = QStringLiteral("Video (*.%1)").arg(extension);
     const std::optional<QString> chosen = m_shell->SaveFileName(suggested, filter);
     if (!chosen) {
         return COPY_CANCELED;
@@ -273,10 +245,13 @@ int CQELFileManager::copy2DesktopAll(int count) {
         if (!r) {
             return COPY_FAILED;
         }
-        // Recordings of an ordinary drive are already files on a drive the PC reads. A file of
-        // the same name is never replaced: the recording gets the next counted name.
-        if (r->m_fdKvFS >= 1 &&
-            CopyPrivate(*r, MakeUniquePath(PrivateDestination(*r))) != COPY_DONE) {
+        // A file of the same name is never replaced: the recording gets the next counted name.
+        const int copied =
+            r->m_fdKvFS >= 1
+                ? CopyPrivate(*r, MakeUniquePath(PrivateDestination(*r)))
+                : CopyOrdinary(*r, MakeUniquePath(WithSlashFolder() +
+                                                  SafeFileName(QFileInfo(r->path).fileName())));
+        if (copied != COPY_DONE) {
             return COPY_FAILED;
         }
         PumpMessages();

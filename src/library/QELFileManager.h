@@ -18,6 +18,8 @@ class QObject;
 
 namespace zk {
 
+class CNewFile;
+
 enum SourceKind : int32_t {
     SOURCE_REMOVABLE = 0,  // removable drive with an ordinary file system
     SOURCE_KVFS = 1,       // removable drive whose disk holds a private partition
@@ -157,6 +159,8 @@ private:
     void SortRecordings();
     int Fill(const int* folderPosition, IQELListControl& list);
     int CopyPrivate(const RecordingEntry& recording, const QString& destination);
+    int CopyOrdinary(const RecordingEntry& recording, const QString& destination);
+    int PlaceCopy(CNewFile& out, const RecordingEntry& recording, const QString& destination);
     int Fail(const RecordingEntry& recording, const QString& why);
     QString PrivateDestination(const RecordingEntry& recording) const;
     QString WithSlashFolder() const;

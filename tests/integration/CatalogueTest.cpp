@@ -467,7 +467,7 @@ TEST_F(CatalogueTest, OrdinaryFilesGoThroughTheSaveDialog) {
     m_shell.saveAs.reset();
     EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_CANCELED);
     EXPECT_EQ(m_shell.lastSuggested, m_dir.filePath("save/NORMAL_20120304_101500.avi"));
-    EXPECT_EQ(m_shell.lastFilter, "video(*.avi)|*.avi||");
+    EXPECT_EQ(m_shell.lastFilter, "Video (*.avi)");
 
     m_shell.saveAs = source;  // the source itself
     EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_FAILED);
@@ -477,9 +477,41 @@ TEST_F(CatalogueTest, OrdinaryFilesGoThroughTheSaveDialog) {
     EXPECT_EQ(m_manager.CopySelected(0), zk::COPY_DONE);
     EXPECT_EQ(zktest::ReadFile(m_dir.filePath("copy.avi")), zktest::ReadFile(source));
 
-    // Saving all passes recordings of ordinary drives over as done.
-    EXPECT_EQ(m_manager.copy2DesktopAll(1), zk::COPY_DONE);
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("save/NORMAL_20120304_101500.avi")));
+}
+
+// Saving all copies the recordings of an ordinary drive too, byte for byte, with the progress
+// of each, never over a file or through a link already in the save folder.
+TEST_F(CatalogueTest, ExportAllCopiesOrdinaryRecordings) {
+    QByteArray first(700000, 'a');
+    first[123] = 'X';
+    const QByteArray second(300000, 'b');
+    zktest::WriteFile(Touch("d/NORMAL_20120304_101500.avi"), first);
+    zktest::WriteFile(Touch("d/EVENT_20120304_101600.avi"), second);
+    ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 2);
+    const QString out = m_dir.filePath("save");
+    QDir().mkpath(out);
+    const QString victim = m_dir.filePath("victim.txt");
+    zktest::WriteFile(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, out + "/EVENT_20120304_101600.avi"));
+    m_manager.SetSaveFolder(out);
+
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
+    EXPECT_EQ(m_owner.progress, (std::vector<int>{1, 2}));
+    EXPECT_EQ(zktest::ReadFile(out + "/NORMAL_20120304_101500.avi"), first);
+    EXPECT_EQ(zktest::ReadFile(out + "/EVENT_20120304_101600(1).avi"), second);
+    EXPECT_EQ(zktest::ReadFile(victim), "keep me");
+    EXPECT_EQ(m_manager.TakeWrittenFiles().size(), size_t{2});
+    // Again: nothing is replaced, the copies get counted names.
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_DONE);
+    EXPECT_EQ(zktest::ReadFile(out + "/NORMAL_20120304_101500(1).avi"), first);
+    EXPECT_EQ(zktest::ReadFile(out + "/EVENT_20120304_101600(2).avi"), second);
+    // A recording gone from the card is a failed export that names it, and leaves nothing.
+    QFile::remove(m_dir.filePath("d/NORMAL_20120304_101500.avi"));
+    const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(m_manager.copy2DesktopAll(2), zk::COPY_FAILED);
+    EXPECT_TRUE(m_manager.lastError().contains("NORMAL_20120304_101500.avi"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
 }
 
 TEST(Export, UniquePathsAndSafeNames) {

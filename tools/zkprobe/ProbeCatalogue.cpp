@@ -24,8 +24,9 @@ class FixedShell : public zk::IQELShell {
 public:
     explicit FixedShell(QString folder) : m_folder(std::move(folder)) {}
     std::optional<QString> BrowseForFolder(const QString&) override { return m_folder; }
-    std::optional<QString> SaveFileName(const QString&, const QString&) override {
-        return std::nullopt;
+    // The save dialog takes the name it suggests (the save folder and the recording's name).
+    std::optional<QString> SaveFileName(const QString& suggested, const QString&) override {
+        return suggested;
     }
 
 private:
@@ -127,7 +128,7 @@ void PrintJson(const QJsonValue& value) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind 0|1|2])\n"
-                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n");
+                 "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n");
     return 2;
 }
 
@@ -168,23 +169,33 @@ int RunCatalogueCommand(QStringList args, const QString& configPath) {
 
 int RunExportCommand(QStringList args, const QString& configPath) {
     QString disk;
+    QString folder;
     QString to;
     QString kind;
     QString row;
     const bool byDisk = TakeOption(args, QStringLiteral("--kvfs"), &disk);
+    const bool byFolder = TakeOption(args, QStringLiteral("--folder"), &folder);
     const bool hasTarget = TakeOption(args, QStringLiteral("--to"), &to);
     TakeOption(args, QStringLiteral("--kind"), &kind);
     const bool one = TakeOption(args, QStringLiteral("--row"), &row);
     const bool all = TakeFlag(args, QStringLiteral("--all"));
-    if (!args.isEmpty() || !byDisk || !hasTarget || one == all) {
+    const bool descend = TakeFlag(args, QStringLiteral("--descend"));
+    if (!args.isEmpty() || byDisk == byFolder || !hasTarget || one == all) {
         return Usage();
     }
     CQELFileManager manager;
     SetUp(manager, configPath);
     QObject owner;
     manager.SetOwner(&owner);
+    FixedShell shell(QFileInfo(folder).absoluteFilePath());
+    manager.SetShell(&shell);
+    if (descend) {
+        manager.SetDescendInFolders(true);
+    }
     int result = zk::COPY_FAILED;
-    if (OpenKvfsDisk(manager, disk)) {
+    const bool opened = byFolder ? manager.OpenSource(manager.ScanDrives() - 1)
+                                 : OpenKvfsDisk(manager, disk);
+    if (opened) {
         RowList list;
         const int rows = Fill(manager, list, kind);
         manager.SetSaveFolder(QFileInfo(to).absoluteFilePath());

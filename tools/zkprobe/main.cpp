@@ -17,7 +17,7 @@ void PrintUsage() {
                  "usage: zkprobe config [--config FILE]\n"
                  "       zkprobe string ID [--config FILE]\n"
                  "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
-                 "       zkprobe export --kvfs DISK --to DIR [--kind K] (--row N | --all)\n"
+                 "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n"
                  "       zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
                  "       zkprobe play FILE [--seconds S] [--rate R] [--seek MS] [--capture DIR]\n"
                  "       zkprobe settings CARD_ROOT [--reset] [--save]\n");
