@@ -6,6 +6,7 @@
 #include "ui/shell/WindowMessage.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -81,6 +82,7 @@ private slots:
     void formatsCardsOfEverySize();
     void aFailingStepStopsTheRunAndALaterRunReportsItsOwn();
     void keysAndDriveEvents();
+    void theOpenCardIsOfferedAndNamedBeforeErasing();
 
 private:
     void Offer(const QString& image) {
@@ -150,7 +152,8 @@ void FormatterDlgTest::formatsCardsOfEverySize() {
                                  recorder.steps.back().first == 7), 20000);
         const auto shown = CQELDialogs::TakeShown();
         QCOMPARE(shown.size(), size_t{2});
-        QCOMPARE(shown[0].text, QStringLiteral("All data will be erased. Do you want to continue?"));
+        QVERIFY(shown[0].text.startsWith(
+            QStringLiteral("All data will be erased. Do you want to continue?\n")));
         QCOMPARE(shown[1].text, QStringLiteral("Format Completed."));
         const std::vector<std::pair<long long, long long>> steps{{0, 0}, {1, 0}, {2, 0},
                                                                  {3, 0}, {4, 0}, {5, 1}};
@@ -293,4 +296,42 @@ void FormatterDlgTest::keysAndDriveEvents() {
 }
 
 QTEST_MAIN(FormatterDlgTest)
+// With two cards in, the formatter offers the one the viewer has open, and the question names
+// the card that is about to be erased; cancelling it writes nothing.
+void FormatterDlgTest::theOpenCardIsOfferedAndNamedBeforeErasing() {
+    const QString first = m_dir->filePath("first.img");
+    const QString second = m_dir->filePath("second.img");
+    MakeImage(first, qint64(1) << 30);
+    MakeImage(second, qint64(2) << 30);
+    QDir().mkpath(m_dir->filePath("a"));
+    QDir().mkpath(m_dir->filePath("b"));
+    qputenv("ZK_SIMULATED_DRIVES",
+            (m_dir->filePath("a") + '|' + first + ';' + m_dir->filePath("b") + '|' + second).toUtf8());
+    for (const auto& [open, expected] : {std::pair{second, 1}, std::pair{first, 0},
+                                         std::pair{m_dir->filePath("gone.img"), 0}}) {
+        CKVFSFormatterDlg dlg;
+        dlg.SetOpenDisk(open);
+        dlg.show();
+        QTRY_COMPARE(dlg.drives().size(), size_t{2});
+        QCOMPARE(dlg.findChild<QComboBox*>("1000")->currentIndex(), expected);
+        QVERIFY(Text(dlg, 1024).startsWith(dlg.drives()[static_cast<size_t>(expected)].root));
+        CQELDialogs::TakeShown();
+        CQELDialogs::QueueAnswer({QMessageBox::Cancel, {}, {}});
+        QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
+        const auto shown = CQELDialogs::TakeShown();
+        QCOMPARE(shown.size(), size_t{1});
+        const QString chosen = expected == 1 ? second : first;
+        QCOMPARE(shown[0].text, QStringLiteral("All data will be erased. Do you want to continue?\n") +
+                                    dlg.drives()[static_cast<size_t>(expected)].displayText +
+                                    (expected == 1 ? "  2.00 GB  (" : "  1.00 GB  (") + chosen + ")");
+        QVERIFY(dlg.isVisible());
+        QTest::mouseClick(Button(dlg, 1), Qt::LeftButton);
+    }
+    for (const QString& image : {first, second}) {
+        QFile card(image);
+        QVERIFY(card.open(QIODevice::ReadOnly));
+        QCOMPARE(card.read(512), QByteArray(512, '\0'));  // nothing written after "Cancel"
+    }
+}
+
 #include "FormatterDlgTest.moc"

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -273,6 +274,13 @@ void CKVFSFormatterDlg::ListCards() {
         m_drives.push_back(entry);
     }
     m_selected = 0;
+    const QString open = QFileInfo(m_openDisk).canonicalFilePath();
+    for (size_t i = 0; i < m_drives.size() && !open.isEmpty(); ++i) {
+        if (QFileInfo(QFile::decodeName(m_drives[i].diskPath)).canonicalFilePath() == open) {
+            m_selected = static_cast<int>(i);
+            break;
+        }
+    }
     m_list->clear();
     if (m_drives.empty()) {
         m_list->addItem(QStringLiteral("Insert SD-CARD then reload..."));
@@ -292,7 +300,7 @@ void CKVFSFormatterDlg::ListCards() {
             m_list->addItem(entry.displayText);
         }
     }
-    m_list->setCurrentIndex(0);
+    m_list->setCurrentIndex(m_drives.empty() ? 0 : m_selected);
 }
 
 void CKVFSFormatterDlg::ApplySelection() {
@@ -355,8 +363,15 @@ void CKVFSFormatterDlg::OnClickFormat() {
     if (m_selected < 0 || m_selected >= static_cast<int>(m_drives.size()) || !m_plan.canFormat) {
         return;
     }
+    // The question names the card, so a wrong selection is seen before anything is erased.
+    const FormatDriveEntry& chosen = m_drives[static_cast<size_t>(m_selected)];
+    const QString card = QStringLiteral("%1  %2 GB  (%3)")
+                             .arg(chosen.displayText)
+                             .arg(static_cast<double>(chosen.sizeKiB) / 1024.0 / 1024.0, 0, 'f', 2)
+                             .arg(QFile::decodeName(chosen.diskPath));
     const QMessageBox::StandardButton answer = CQELDialogs::Message(
-        this, windowTitle(), QStringLiteral("All data will be erased. Do you want to continue?"),
+        this, windowTitle(),
+        QStringLiteral("All data will be erased. Do you want to continue?\n") + card,
         CQELDialogs::Question, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         return;

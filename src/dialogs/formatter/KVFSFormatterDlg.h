@@ -42,6 +42,9 @@ public:
     explicit CKVFSFormatterDlg(QWidget* parent = nullptr);
     ~CKVFSFormatterDlg() override;
 
+    // The card the viewer has open (its disk): offered first when it is in the list, so the
+    // card the user looks at is the one a hurried FORMAT erases.
+    void SetOpenDisk(const QString& diskPath) { m_openDisk = diskPath; }
     bool formatSucceeded() const { return m_formatSucceeded; }
     // The disk of the last run and where its FAT partition starts (in sectors).
     QString formattedDisk() const { return m_runDisk; }
@@ -81,6 +84,7 @@ private:
     void EndRun();
 
     std::vector<FormatDriveEntry> m_drives;
+    QString m_openDisk;
     int m_selected = -1;
     PartitionPlan m_plan;
     bool m_formatRunning = false;
