@@ -159,9 +159,12 @@ void CZkViewerDlg::StopPlayback() {
     if (m_zoomWindow) {
         m_zoomWindow->hide();
     }
+    // The recording is gone: so are its graph and its pictures.
+    m_textData.Clear();
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
+        pane->Clear();
     }
     m_mapView->setGeometry(QRect());
     ResetPositionLabels();
@@ -184,8 +187,11 @@ void CZkViewerDlg::ResetPlayer() {
     m_player.Close();
     m_fileManager.Reset();
     m_list->clear();
+    m_textData.Clear();
+    DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
+        pane->Clear();
     }
     ResetPositionLabels();
     ResetSliders(false);

@@ -78,7 +78,9 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
     const bool full = m_viewMode == 2;
     const bool swap = (m_viewFlags & kSwapped) != 0;
     const bool mapBit = (m_viewFlags & kMapShown) != 0;
-    const bool gps = !m_textData.m_gps.empty();
+    // The map takes the small rectangle only with a page to show: a second camera given away
+    // to a map that never loaded would stand frozen.
+    const bool gps = !m_textData.m_gps.empty() && m_mapView->pageLoaded();
     const bool mapChecked = findChild<CQELButton*>(QStringLiteral("1099"))->GetCheck() != 0;
     auto place = [](QWidget* w, const QRect& r, bool show) {
         w->setGeometry(r);  // an empty rectangle keeps it out of sight without hiding it
@@ -86,7 +88,14 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
             w->show();
         }
     };
-    if (channels == 1) {
+    if (channels == 0) {
+        // No recording open (stopped, or none yet): nothing to show in any view mode.
+        for (QWidget* w : {static_cast<QWidget*>(m_panes[0]), static_cast<QWidget*>(m_panes[1]),
+                           static_cast<QWidget*>(m_panes[2]), static_cast<QWidget*>(m_panes[3]),
+                           static_cast<QWidget*>(m_mapView)}) {
+            place(w, QRect(), false);
+        }
+    } else if (channels == 1) {
         Enable({1097}, false);
         place(m_panes[1], QRect(), false);
         if (full) {
@@ -124,7 +133,7 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
             place(second, QRect(), false);
         } else {
             place(main, m_mainRect, true);
-            if (mapBit) {
+            if (mapBit && m_mapView->pageLoaded()) {
                 place(m_mapView, m_smallRect, false);
                 place(second, QRect(), false);
             } else {

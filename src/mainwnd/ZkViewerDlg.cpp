@@ -150,6 +150,12 @@ void CZkViewerDlg::OnInitDialog() {
     m_mapView->setGeometry(QRect());
     m_mapView->LoadMapPage(&m_textData, DataFilePath(QStringLiteral("mapView2.htm")),
                            CViewerConfig::GetInstance()->mapService());
+    // The map may take the second camera's place only once it has a page.
+    connect(m_mapView, &CQELMapView::mapPageChecked, this, [this] {
+        if (m_player.graph()) {
+            LayoutVideoPanes(ChannelCount());
+        }
+    });
     BuildSkin(kClientWidth, kClientHeight);
     ResetPlayer();
 }

@@ -203,11 +203,26 @@ struct CQELPlaybackGraph::Renderer {
     }
 
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer data) {
-        auto* self = static_cast<Renderer*>(data);
         GstSampleRef sample(gst_app_sink_pull_sample(sink));
         if (!sample) {
             return GST_FLOW_EOS;
         }
+        static_cast<Renderer*>(data)->Present(std::move(sample));
+        return GST_FLOW_OK;
+    }
+
+    // The picture a paused graph settles on, after an open or a seek: without it a paused pane
+    // would keep the picture of before the seek until playback goes on.
+    static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data) {
+        GstSampleRef sample(gst_app_sink_pull_preroll(sink));
+        if (sample) {
+            static_cast<Renderer*>(data)->Present(std::move(sample));
+        }
+        return GST_FLOW_OK;
+    }
+
+    void Present(GstSampleRef sample) {
+        Renderer* self = this;
         QImage frame;
         GstVideoInfo info;
         // Only a picture already scaled for the pane is shown: one still on its way from before
@@ -233,7 +248,6 @@ struct CQELPlaybackGraph::Renderer {
             }
         }
         self->window->PresentFrame(frame);
-        return GST_FLOW_OK;
     }
 };
 
@@ -280,6 +294,12 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
         g_clear_error(&error);
         break;
     }
+    case GST_MESSAGE_ASYNC_DONE:
+        // A flushing seek has settled: the pipeline's own position is the new one from now on.
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_graph.get())) {
+            self->m_seekTarget = -1;
+        }
+        break;
     case GST_MESSAGE_STATE_CHANGED:
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_graph.get())) {
             GstState now = GST_STATE_NULL;
@@ -473,6 +493,7 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     if (renderer->window) {
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = Renderer::NewSample;
+        callbacks.new_preroll = Renderer::NewPreroll;
         gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, renderer.get(), nullptr);
     } else {
         g_object_set(appsink, "emit-signals", FALSE, nullptr);
@@ -695,12 +716,27 @@ HRESULT CQELPlaybackGraph::GetPosition(int64_t* position) {
         *position = m_cachedDuration;  // at the end of the stream
         return S_OK;
     }
+    if (const int64_t target = m_seekTarget; target >= 0) {
+        // A seek still settling reads as its target. Asked without waiting: should its end
+        // ever go unreported, the pipeline's own state says it is over.
+        if (gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+            *position = target;
+            return S_OK;
+        }
+        m_seekTarget = -1;
+    }
     gint64 ns = 0;
     if (!gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns)) {
         return E_FAIL;
     }
     *position = ns / 100;
     return S_OK;
+}
+
+bool CQELPlaybackGraph::seekPending() {
+    int64_t position = 0;
+    GetPosition(&position);  // settles the target when the pipeline is done
+    return m_seekTarget >= 0;
 }
 
 HRESULT CQELPlaybackGraph::GetDuration(int64_t* duration) {
@@ -726,11 +762,15 @@ HRESULT CQELPlaybackGraph::SetPosition(int64_t position) {
         return E_POINTER;
     }
     m_ended = false;
+    position = std::max<int64_t>(position, 0);
+    // Asked for before the seek goes out: its settling may be reported at once.
+    m_seekTarget = position;
     if (!Seek(position * 100, m_appliedRate)) {
+        m_seekTarget = -1;
         return E_FAIL;
     }
-    // Wait for the flush to settle, so the next position read is the new one.
-    gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
+    // The seek settles on the streaming threads (a paused graph prerolls the pictures of the
+    // new position and shows them); until then the position read is where the user asked to be.
     return S_OK;
 }
 
@@ -829,6 +869,7 @@ void CQELPlaybackGraph::Teardown() {
     // its generation and are dropped by the receiver.
     m_events = nullptr;
     gst_element_set_state(m_graph.get(), GST_STATE_NULL);
+    m_seekTarget = -1;
     m_state = Stopped;
     if (m_audioRenderer) {
         const GstRef<GstElement> volume(

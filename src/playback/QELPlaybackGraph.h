@@ -53,7 +53,10 @@ public:
     HRESULT Stop();
     HRESULT GetPosition(int64_t* position);  // 100 ns units
     HRESULT GetDuration(int64_t* duration);
+    // A flushing, accurate seek that returns at once; a paused graph shows the pictures of the
+    // new position once they are decoded, and GetPosition reports the target meanwhile.
     HRESULT SetPosition(int64_t position);
+    bool seekPending();
     HRESULT RepaintMainVideo();
     HRESULT RepositionVideo();
     bool CaptureFrame(int camera, QImage& image);
@@ -110,6 +113,9 @@ private:
     quint64 m_generation = 0;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_failed{false};
+    // Where a seek that has not settled yet goes (100 ns units), -1 for none; cleared by the
+    // pipeline's streaming side when the seek is done.
+    std::atomic<int64_t> m_seekTarget{-1};
 };
 
 }  // namespace zk

@@ -347,6 +347,8 @@ TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
 TEST_F(PlaybackTest, CaptureIsTheNativeFrameOfTheCamera) {
     ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
     ASSERT_TRUE(m_player.SeekMs(1000));
+    // The seek returns at once; the picture of the new position follows.
+    EXPECT_TRUE(WaitFor([&] { return !m_player.graph()->seekPending(); }));
     QImage first;
     QImage second;
     ASSERT_TRUE(m_player.CaptureFrame(0, first));
@@ -371,6 +373,7 @@ TEST_F(PlaybackTest, CaptureIsTheNativeFrameOfTheCamera) {
     EXPECT_EQ(params->PutParam(205, 1), zk::S_OK);
     EXPECT_EQ(params->PutParam(202, 50), zk::S_OK);
     ASSERT_TRUE(m_player.SeekMs(1000));
+    EXPECT_TRUE(WaitFor([&] { return !m_player.graph()->seekPending(); }));
     QImage brighter;
     ASSERT_TRUE(m_player.CaptureFrame(0, brighter));
     EXPECT_GT(qGray(brighter.pixel(318, 238)), qGray(first.pixel(318, 238)) + 40);

@@ -21,6 +21,14 @@ void CQELVideoView::PresentFrame(const QImage& frame) {
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
+void CQELVideoView::Clear() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_frame = QImage();
+    }
+    update();
+}
+
 QImage CQELVideoView::currentFrame() const {
     QMutexLocker lock(&m_mutex);
     return m_frame;
@@ -28,10 +36,11 @@ QImage CQELVideoView::currentFrame() const {
 
 void CQELVideoView::paintEvent(QPaintEvent*) {
     const QImage frame = currentFrame();
-    if (frame.isNull()) {
-        return;  // keep whatever the pane showed
-    }
     QPainter painter(this);
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);  // no picture yet, or none any more
+        return;
+    }
     painter.setCompositionMode(QPainter::CompositionMode_Source);  // opaque: no blending
     if (frame.size() == size()) {
         painter.drawImage(QPoint(0, 0), frame);  // the usual case: scaled in the pipeline

@@ -21,6 +21,8 @@ public:
 
     QSize PaneSize() const override { return m_paneSize.load(); }
     void PresentFrame(const QImage& frame) override;
+    // Forgets the picture: the pane is empty (black) until the next recording's first one.
+    void Clear();
 
     // The last picture painted (for tests and the repaint of a paused pane).
     QImage currentFrame() const;
