@@ -71,7 +71,14 @@ void CZkViewerDlg::OnClickRecovery() {
     // for it (a recording on a private partition has none). It runs on its own: the viewer
     // neither waits for it nor reads its result.
     const QString program = GetModuleFolder() + QStringLiteral("/zkrepair");
-    QStringList arguments{QStringLiteral("--gui")};
+    // It opens centred over the viewer.
+    const QRect frame = frameGeometry();
+    QStringList arguments{QStringLiteral("--gui"), QStringLiteral("--over"),
+                          QStringLiteral("%1,%2,%3,%4")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())};
     const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
     const DriveEntry* drive = m_fileManager.GetCurrentDrive();
     if (record && m_player.graph() && drive && drive->sourceKind != SOURCE_KVFS) {
@@ -110,6 +117,9 @@ void CZkViewerDlg::OnClickFormat() {
         QFile::copy(cardCopy, localCopy);
     }
     CKVFSFormatterDlg formatter(this);
+    if (drive) {
+        formatter.SetOpenDisk(QFile::decodeName(drive->diskPath));
+    }
     CQELDialogs::Exec(formatter);
     if (!formatter.formatSucceeded()) {
         return;
@@ -310,12 +320,11 @@ void CZkViewerDlg::OnClickCapture() {
                        .arg(1314)
                        .arg(basePath, baseName);
     WriteDebugLog();
+    std::vector<QImage> pictures(static_cast<size_t>(std::max(0, channels)));
     for (int i = 0; i < channels; ++i) {
-        QImage picture;
-        if (m_player.CaptureFrame(i, picture)) {
-            SaveImageByExtension(picture, basePath + QString::number(i + 1) + QStringLiteral(".jpg"));
-        }
+        m_player.CaptureFrame(i, pictures[static_cast<size_t>(i)]);
     }
+    SaveCapture(basePath, pictures);  // a second capture of the same moment keeps the first
     CQELDialogs::Message(this, windowTitle(),
                          QStringLiteral("영상을 ") + folder + QStringLiteral("/ 에 캡처하였습니다."),
                          CQELDialogs::Information);

@@ -1,5 +1,13 @@
 #include "playback/FrameCapture.h"
 
+#include "platform/NewFile.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -59,6 +67,39 @@ bool SaveImageByExtension(const QImage& image, const QString& path) {
     }
     QImageWriter writer(path, extension);
     return writer.write(image);
+}
+
+QStringList SaveCapture(const QString& basePath, const std::vector<QImage>& pictures) {
+    auto name = [&](size_t i, int n) {
+        const QString plain = basePath + QString::number(i + 1) + QStringLiteral(".jpg");
+        return n == 0 ? plain : CountedName(plain, n);
+    };
+    int n = 0;
+    for (;; ++n) {
+        bool free = true;
+        for (size_t i = 0; i < pictures.size() && free; ++i) {
+            struct stat st {};
+            // A link, even one pointing nowhere, takes its name.
+            free = lstat(QFile::encodeName(name(i, n)).constData(), &st) != 0 && errno == ENOENT;
+        }
+        if (free || n >= 10000) {
+            break;
+        }
+    }
+    QStringList written;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (pictures[i].isNull() || !QImageWriter(&buffer, "jpg").write(pictures[i])) {
+            continue;
+        }
+        const QString file = WriteNewFile(name(i, n), bytes);
+        if (!file.isEmpty()) {
+            written << file;
+        }
+    }
+    return written;
 }
 
 }  // namespace zk

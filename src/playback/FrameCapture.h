@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace zk {
 
@@ -18,5 +20,11 @@ bool MakeNameFromFileName(const QString& path, int64_t offsetMs, QString* name);
 // Saves a picture with the image writer whose format matches the file's extension (any case);
 // false when none does or writing fails.
 bool SaveImageByExtension(const QImage& image, const QString& path);
+
+// Saves one capture: picture i as basePath + (i + 1) + ".jpg". An earlier capture under those
+// names is kept: this one takes the first counted names free for every picture
+// (basePath + "1(1).jpg", ...). Written as new files, never over or through what is there.
+// Returns the files written (a picture that is null or cannot be encoded is left out).
+QStringList SaveCapture(const QString& basePath, const std::vector<QImage>& pictures);
 
 }  // namespace zk

@@ -143,6 +143,23 @@ TEST(Zkprobe, CatalogueAndExportOfACard) {
         EXPECT_EQ(zktest::ReadFile(f.toString()), zktest::ReadFile(card + "/" + kind + "/" + name))
             << name.toStdString();
     }
+
+    // The card's FAT side, as a folder: saving all copies its recordings too, each next to
+    // (never over) the copy the private partition gave.
+    const auto ordinary = zktest::Run(zktest::Program("zkprobe"),
+                                      {"export", "--folder", card, "--descend", "--to", out, "--all"});
+    ASSERT_EQ(ordinary.exitCode, 0) << ordinary.err.constData();
+    const QJsonObject copied = LastLineAsJson(ordinary.out);
+    EXPECT_EQ(copied["result"].toInt(), 0);
+    ASSERT_EQ(copied["files"].toArray().size(), 3);
+    for (const QJsonValue& f : copied["files"].toArray()) {
+        const QString name = QFileInfo(f.toString()).fileName();
+        EXPECT_TRUE(name.endsWith("(1).avi")) << name.toStdString();
+        const QString original = name.left(name.size() - 7) + ".avi";
+        EXPECT_EQ(zktest::ReadFile(f.toString()),
+                  zktest::ReadFile(card + "/" + name.section('_', 0, 0) + "/" + original))
+            << name.toStdString();
+    }
 }
 
 // A recording inspected and played from the command line.
@@ -187,6 +204,17 @@ TEST(Zkprobe, RecordingAndPlay) {
     EXPECT_GT(played["position_ms"].toInt(), 1000);
     ASSERT_EQ(played["files"].toArray().size(), 2);
     EXPECT_TRUE(played["files"].toArray()[1].toString().endsWith("EVENT_20130531_093012_CH2.jpg"));
+    // A second capture keeps the first pair and takes the next counted names.
+    const QByteArray firstShot = zktest::ReadFile(played["files"].toArray()[0].toString());
+    const auto again = zktest::Run(zktest::Program("zkprobe"),
+                                   {"play", file, "--seconds", "0.3", "--seek", "1500",
+                                    "--capture", dir.filePath("shots")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.constData();
+    const QJsonArray second = LastLineAsJson(again.out)["files"].toArray();
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_TRUE(second[0].toString().endsWith("EVENT_20130531_093012_CH1(1).jpg"));
+    EXPECT_TRUE(second[1].toString().endsWith("EVENT_20130531_093012_CH2(1).jpg"));
+    EXPECT_EQ(zktest::ReadFile(played["files"].toArray()[0].toString()), firstShot);
 
     const auto broken = zktest::Run(zktest::Program("zkprobe"), {"recording", dir.filePath("none.avi")});
     EXPECT_EQ(broken.exitCode, 1);

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -276,6 +278,22 @@ TEST(Zkrepair, SavesNothingWhereNothingIsWholeAndRefusesBadUse) {
     EXPECT_EQ(zktest::Run(Program("zkrepair"), {recording, "-o"}).exitCode, 2);
     EXPECT_EQ(zktest::Run(Program("zkrepair"), {recording, "-o", recording}).exitCode, 2);
     EXPECT_EQ(ReadFile(recording), bytes);
+    // No arguments and no display: the usage, not an abort in the window system.
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        tool.setProcessEnvironment(env);
+        for (const QStringList& args : {QStringList{}, QStringList{"--gui", recording}}) {
+            tool.start(Program("zkrepair"), args);
+            ASSERT_TRUE(tool.waitForFinished(30000));
+            EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
+            EXPECT_EQ(tool.exitCode(), 2) << args.join(' ').toStdString();
+            EXPECT_TRUE(tool.readAllStandardError().contains("usage: zkrepair FILE"));
+        }
+    }
     // A second repair does not replace the first.
     EXPECT_EQ(zktest::Run(Program("zkrepair"), {recording}).exitCode, 0);
     const RunResult second = zktest::Run(Program("zkrepair"), {recording});

@@ -19,6 +19,9 @@
 #include "ui/skin/QELText.h"
 
 #include <QComboBox>
+#include <array>
+#include <functional>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
@@ -59,6 +62,7 @@ private slots:
     void capturingTheFramesOfAFile();
     void positionLabelsAndMarkerWithAServedMap();
     void zoomWindowAndRepairTool();
+    void pausedSeeksShowTheirPicturesAndStopEmptiesEverything();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -97,6 +101,11 @@ void MainWindowTest::initTestCase() {
 void MainWindowTest::UseMapService(const QString& base, const QString& tiles) {
     QVERIFY(MapServer::UseInConfiguration(base, tiles, m_recordings.path()));
     QCOMPARE(CViewerConfig::GetInstance()->mapService().baseUrl, base);
+}
+
+static QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // What a slider posts to its window when the user lets go of it.
@@ -508,15 +517,23 @@ void MainWindowTest::swapAndMapForOneTwoAndFourCameras() {
             QCOMPARE(pane0->geometry(), smallRect);
             QTest::mouseClick(swap, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         }
-        // The map in the small place (the recordings carry GPS fixes).
+        // The map switch: the map service does not answer here, so the map page is never
+        // loaded. The second camera keeps its place and goes on playing (no frozen pane), the
+        // position labels stay hidden and nothing is logged, while playback goes on past a
+        // valid fix.
         QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-        QCOMPARE(map->geometry(), smallRect);
+        QCOMPARE(window.mapView()->pageLoaded(), 0);
+        QVERIFY(map->geometry().isEmpty());
         QCOMPARE(pane0->geometry(), mainRect);
-        QVERIFY(pane1->geometry().isEmpty());
+        QCOMPARE(pane1->geometry(), row == 0 ? QRect() : smallRect);
         QVERIFY(window.findChild<QWidget*>("1158")->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1156")->geometry().isEmpty());
-        // The map service does not answer here: the map page is never loaded, so the position
-        // labels stay hidden and nothing is logged, while playback goes on past a valid fix.
+        if (row != 0) {
+            auto* second = window.findChild<CQELVideoView*>("1157");
+            const int shown = second->framesPresented();
+            QTRY_VERIFY(second->framesPresented() > shown + 3);
+            QCOMPARE(second->currentFrame().size(), smallRect.size());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(window.player().GetPositionMs() > 2500, 10000);
         QCOMPARE(window.mapView()->pageLoaded(), 0);
         for (const char* id : {"1022", "1024", "1025"}) {
@@ -909,6 +926,13 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     QCOMPARE(QImage(out.filePath("shot_CH1.jpg")).size(), QSize(160, 120));
     QCOMPARE(QImage(out.filePath("shot_CH2.jpg")).size(), QSize(128, 96));
     QCOMPARE(window.player().graph()->state(), Running);
+    // The same name again keeps the first pair: the second one takes the counted names.
+    const QByteArray firstShot = ReadBytes(out.filePath("shot_CH1.jpg"));
+    CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("shot_CH.jpg"), {}});
+    QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(ReadBytes(out.filePath("shot_CH1.jpg")), firstShot);
+    QCOMPARE(QImage(out.filePath("shot_CH1(1).jpg")).size(), QSize(160, 120));
+    QCOMPARE(QImage(out.filePath("shot_CH2(1).jpg")).size(), QSize(128, 96));
     // A paused recording stays paused.
     QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("again_CH.jpg"), {}});
@@ -955,8 +979,11 @@ void MainWindowTest::zoomWindowAndRepairTool() {
     QTRY_VERIFY(QFile::exists(work.filePath("args")));
     QFile args(work.filePath("args"));
     QVERIFY(args.open(QIODevice::ReadOnly));
+    const QRect frame = window.frameGeometry();
     QCOMPARE(QString::fromUtf8(args.readAll()),
-             "--gui\n" + m_recordings.filePath("NORMAL_20150321_143000.avi") + "\n");
+             QStringLiteral("--gui\n--over\n%1,%2,%3,%4\n")
+                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()) +
+                 m_recordings.filePath("NORMAL_20150321_143000.avi") + "\n");
     QCOMPARE(CQELDialogs::TakeShown().size(), size_t{0});
     // Without the tool the user is told.
     QVERIFY(QFile::remove(tool));
@@ -969,6 +996,71 @@ void MainWindowTest::zoomWindowAndRepairTool() {
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.zoomWindow()->isVisible());
     QCOMPARE(zoomButton->GetCheck(), 0);
+}
+
+// Paused, a seek by the bar, the buttons or the keys shows the pictures of the new position in
+// both panes; a stop leaves empty panes and an empty G-sensor strip in every view mode.
+void MainWindowTest::pausedSeeksShowTheirPicturesAndStopEmptiesEverything() {
+    CZkViewerDlg window;
+    const QRect strip = CZkViewerDlg::kGSensorStrip.adjusted(0, 0, 1, 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage emptyStrip = window.grab(strip).toImage();
+    OpenAndPlay(window, m_cameras.path(), 1);  // two cameras, 6 seconds
+    std::array<CQELVideoView*, 2> panes{window.findChild<CQELVideoView*>("1155"),
+                                        window.findChild<CQELVideoView*>("1157")};
+    QTRY_VERIFY(window.player().GetPositionMs() > 300);
+    QTRY_VERIFY(window.grab(strip).toImage() != emptyStrip);  // the traces are drawn
+    QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    CQELPlaybackGraph* graph = window.player().graph();
+    QCOMPARE(graph->state(), Paused);
+    // Settled: the pipeline has its paused picture.
+    QTRY_COMPARE(gst_element_get_state(graph->pipeline(), nullptr, nullptr, 0), GST_STATE_CHANGE_SUCCESS);
+    auto seeksTo = [&](const std::function<void()>& seek, const char* how) {
+        const std::array<int, 2> presented{panes[0]->framesPresented(), panes[1]->framesPresented()};
+        const std::array<QImage, 2> before{panes[0]->currentFrame(), panes[1]->currentFrame()};
+        QElapsedTimer clock;
+        clock.start();
+        seek();
+        QVERIFY2(clock.elapsed() < 500, how);  // the window thread does not wait for the seek
+        for (size_t i = 0; i < panes.size(); ++i) {
+            QTRY_VERIFY2(panes[i]->framesPresented() > presented[i] &&
+                             panes[i]->currentFrame() != before[i], how);
+        }
+        QCOMPARE(graph->state(), Paused);
+    };
+    auto* seekBar = window.findChild<CQELSlider*>("1002");
+    seeksTo([&] {
+        seekBar->SetSliderPos(4000);
+        SendSliderChanged(window, 1002, 4000);
+    }, "seek bar");
+    QVERIFY(window.findChild<CQELText*>("1021")->text().startsWith(QStringLiteral("00:04 / ")));
+    QTRY_VERIFY(!graph->seekPending());
+    seeksTo([&] { QTest::keyClick(&window, Qt::Key_Left); }, "left key");
+    QVERIFY(window.findChild<CQELText*>("1021")->text().startsWith(QStringLiteral("00:02 / ")));
+    QTRY_VERIFY(!graph->seekPending());
+    seeksTo([&] {
+        QTest::mouseClick(window.findChild<CQELButton*>("1010"), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(15, 15));
+    }, "forward button");
+    QTRY_VERIFY(!graph->seekPending());
+    QVERIFY(window.player().GetPositionMs() >= 2900 && window.player().GetPositionMs() <= 3100);
+
+    // Full screen, Escape stops, back to the normal view: nothing of the recording is left.
+    QTest::keyClick(&window, Qt::Key_Space);
+    QCOMPARE(graph->state(), Running);
+    QTest::mouseClick(window.findChild<CQELButton*>("1018"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    QCOMPARE(window.viewMode(), 2);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(window.viewMode(), 0);
+    for (const char* id : {"1155", "1157", "1158", "1156"}) {
+        auto* pane = window.findChild<CQELVideoView*>(id);
+        QVERIFY2(pane->geometry().isEmpty() && pane->currentFrame().isNull(), id);
+    }
+    QVERIFY(window.findChild<QWidget*>("1106")->geometry().isEmpty());
+    QVERIFY(window.textData().m_gsensor.empty());
+    QCOMPARE(window.grab(strip).toImage(), emptyStrip);
 }
 
 int main(int argc, char** argv) {

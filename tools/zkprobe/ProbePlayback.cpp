@@ -219,12 +219,12 @@ int RunPlayCommand(QStringList args) {
         if (!captureDir.isEmpty() && player.graph()) {
             QDir().mkpath(captureDir);
             const QString base = QDir(captureDir).filePath(QFileInfo(source.path).completeBaseName() + "_CH");
-            for (int i = 0; i < player.graph()->videoPinCount(); ++i) {
-                QImage frame;
-                const QString file = base + QString::number(i + 1) + ".jpg";
-                if (player.CaptureFrame(i, frame) && zk::SaveImageByExtension(frame, file)) {
-                    files.append(file);
-                }
+            std::vector<QImage> pictures(static_cast<size_t>(player.graph()->videoPinCount()));
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                player.CaptureFrame(static_cast<int>(i), pictures[i]);
+            }
+            for (const QString& file : zk::SaveCapture(base, pictures)) {
+                files.append(file);
             }
         }
     }

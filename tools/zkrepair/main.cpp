@@ -3,23 +3,84 @@
 //   zkrepair FILE [-o OUT]   repair FILE (to OUT, or to FILE's name + "_repaired.avi" beside it)
 //                            and print one JSON line; exit 0 when a playable file was written,
 //                            1 when nothing could be saved, 2 on a usage error
-//   zkrepair [--gui [FILE]]  the window: pick a recording, see what is damaged, repair it
+//   zkrepair [--gui [--over X,Y,W,H] [FILE]]
+//                            the window: pick a recording, see what is damaged, repair it;
+//                            centred over the rectangle given (the viewer's window). Without a
+//                            display, the usage and exit 2.
 #include "AviRepair.h"
 #include "RepairWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRect>
+#include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "zkrepair: %s\nusage: zkrepair FILE [-o OUT]\n       zkrepair [--gui [FILE]]\n", why);
+    std::fprintf(stderr,
+                 "zkrepair: %s\nusage: zkrepair FILE [-o OUT]\n"
+                 "       zkrepair [--gui [--over X,Y,W,H] [FILE]]\n",
+                 why);
     return 2;
+}
+
+// A window needs a display: without one the platform plugin would abort the process.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunWindow(int argc, char* argv[]) {
+    QString file;
+    QRect over;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--over") == 0) {
+            const QStringList parts =
+                i + 1 < argc ? QString::fromLatin1(argv[++i]).split(',') : QStringList();
+            bool ok = parts.size() == 4;
+            int v[4] = {};
+            for (int k = 0; ok && k < 4; ++k) {
+                v[k] = parts[k].toInt(&ok);
+            }
+            if (!ok || v[2] <= 0 || v[3] <= 0) {
+                return Usage("--over takes X,Y,W,H");
+            }
+            over = QRect(v[0], v[1], v[2], v[3]);
+        } else if (file.isEmpty() && argv[i][0] != '-') {
+            file = QString::fromLocal8Bit(argv[i]);
+        } else {
+            return Usage("--gui takes at most one recording");
+        }
+    }
+    if (!HasDisplay()) {
+        return Usage("no display for the window; give a recording to repair it here");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zkrepair"));
+    zk::CRepairWindow window;
+    if (!file.isEmpty()) {
+        window.SetRecording(QFileInfo(file).absoluteFilePath());
+    }
+    window.adjustSize();
+    if (over.isValid()) {
+        QRect frame(QPoint(0, 0), window.size());
+        frame.moveCenter(over.center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return app.exec();
 }
 
 }  // namespace
@@ -27,17 +88,7 @@ int Usage(const char* why) {
 int main(int argc, char* argv[]) {
     const bool gui = argc == 1 || (argc >= 2 && std::strcmp(argv[1], "--gui") == 0);
     if (gui) {
-        if (argc > 3) {
-            return Usage("--gui takes at most one recording");
-        }
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("zkrepair"));
-        zk::CRepairWindow window;
-        if (argc == 3) {
-            window.SetRecording(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
-        }
-        window.show();
-        return app.exec();
+        return RunWindow(argc, argv);
     }
     QCoreApplication app(argc, argv);
     QString input;
