@@ -74,6 +74,31 @@ void SkinTest::everyPictureHasItsSize() {
     const QImage close = LoadSkinBitmap(316).toImage();
     QCOMPARE(close.pixel(0, 0), qRgb(255, 255, 255));
     QVERIFY(close.pixel(15, 15) != qRgb(255, 255, 255));
+
+    // The edge of every button shape is the button's outline, never a blend of it with the
+    // white cut-out: such a light pixel stays in the shape and shows as a bright speck on the
+    // dark window around the corners.
+    for (const Size& row : table) {
+        if (row.size != QSize(30, 30) && row.size != QSize(20, 20) && row.size != QSize(65, 28) &&
+            row.size != QSize(158, 36)) {
+            continue;
+        }
+        for (int id : row.ids) {
+            const QImage picture = LoadSkinBitmap(id).toImage().convertToFormat(QImage::Format_RGB32);
+            const QRegion shape = CQELButton::BuildRegionFromMask(picture);
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const bool edge = shape.contains(QPoint(x, y)) &&
+                                      (!shape.contains(QPoint(x - 1, y)) || !shape.contains(QPoint(x + 1, y)) ||
+                                       !shape.contains(QPoint(x, y - 1)) || !shape.contains(QPoint(x, y + 1)));
+                    if (edge) {
+                        QVERIFY2(QColor(picture.pixel(x, y)).lightness() < 200,
+                                 qPrintable(QStringLiteral("picture %1 at %2,%3").arg(id).arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+    }
 }
 
 void SkinTest::memDcStartsAsAskedAndClips() {

@@ -337,10 +337,28 @@ void IconSpeed(QPainter& p, const QRectF& r, const QColor& c) {
 
 enum class State { Normal, Pressed, Hover, Disabled };
 
+// A shape drawn with smooth edges on a transparent canvas, made into a picture with a white
+// cut-out: a pixel is the shape's or the cut-out's, never a blend of both. A blend of the
+// outline with white would be a light pixel that the mask keeps, a bright speck on the
+// window's dark background around the button's corners.
+QImage OnCutOut(const QImage& shape) {
+    QImage image(shape.size(), QImage::Format_RGB32);
+    for (int y = 0; y < shape.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < shape.width(); ++x) {
+            const QRgb c = in[x];  // not premultiplied
+            out[x] = qAlpha(c) < 128 ? kCut.rgb() : qRgb(qRed(c), qGreen(c), qBlue(c));
+        }
+    }
+    return image;
+}
+
 // A button picture: a rounded face on a white cut-out (the mask is the normal picture).
 QImage Button(QSize size, const Icon& icon, State state, double iconSize) {
-    QImage image = Canvas(size.width(), size.height(), kCut);
-    QPainter p(&image);
+    QImage shape(size, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    QPainter p(&shape);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = kFace;
@@ -376,7 +394,8 @@ QImage Button(QSize size, const Icon& icon, State state, double iconSize) {
     const QRectF box(QPointF((size.width() - iconSize) / 2, (size.height() - iconSize) / 2) + nudge,
                      QSizeF(iconSize, iconSize));
     icon(p, box, ink);
-    return image;
+    p.end();
+    return OnCutOut(shape);
 }
 
 // A text button of the dialogs (close 65 x 28, OK 158 x 36).
@@ -532,15 +551,18 @@ QImage MainBackground() {
     return image;
 }
 
-QImage Band(int w, int h, bool top) {
+// A full-screen band. Its separator is at its bottom for the top band, else `line` pixels
+// down: above the line the band goes on with the colour the band above it ends in, so a row of
+// controls that spans two bands is not cut by a line.
+QImage Band(int w, int h, bool top, int line = 0) {
     QImage image = Canvas(w, h, kBase);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, h);
+    QLinearGradient g(0, line, 0, h);
     g.setColorAt(0, top ? kPanel.lighter(115) : kPanel);
     g.setColorAt(1, top ? kPanel : kBase);
-    p.fillRect(image.rect(), g);
+    p.fillRect(QRect(0, line, w, h - line), g);
     p.setPen(kPanelEdge);
-    p.drawLine(0, top ? h - 1 : 0, w, top ? h - 1 : 0);
+    p.drawLine(0, top ? h - 1 : line, w, top ? h - 1 : line);
     return image;
 }
 
@@ -661,7 +683,10 @@ std::vector<Picture> AllPictures() {
     add(306, MainBackground());
     add(448, Band(386, 50, true));
     add(450, Band(101, 54, false));
-    add(449, Band(101, 82, false));
+    // The bottom band starts 82 pixels above the bottom, where the speed, brightness and volume
+    // row (95 to 75 above it) stands: its line goes between that row and the transport buttons
+    // (60 above the bottom).
+    add(449, Band(101, 82, false, 14));
     add(131, DriveDialog());
     add(119, AppIcon());
     add(130, GSensorWindow());
