@@ -14,6 +14,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QFontInfo>
+#include <QStyle>
+#include <QHeaderView>
+
+#include <array>
 
 using namespace zk;
 
@@ -53,8 +58,48 @@ private:
 
 int CZkViewerDlg::FillList() {
     ListRows rows(m_list);
-    return m_filterKind == 4 ? m_fileManager.FillListAll(rows)
-                             : m_fileManager.FillList(m_filterKind, rows);
+    const int count = m_filterKind == 4 ? m_fileManager.FillListAll(rows)
+                                        : m_fileManager.FillList(m_filterKind, rows);
+    FitListColumns();
+    return count;
+}
+
+// The columns are sized to what they hold in this platform's fonts, so whole names show (the
+// time at their end tells recordings of one day apart). When the list is too narrow for them,
+// its text gets smaller, down to a size still easy to read; beyond that a name loses its
+// middle, never its time.
+void CZkViewerDlg::FitListColumns() {
+    constexpr int kSmallestPixels = 11;
+    const int available = m_list->width() - 2 * m_list->frameWidth() -
+                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const QFont base = m_list->parentWidget() ? m_list->parentWidget()->font() : QFont();
+    const QFontMetrics header(m_list->header()->font());
+    QFont font = base;
+    int pixels = QFontInfo(base).pixelSize();
+    std::array<int, 3> widths{};
+    for (;; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        // The view's text margins on both sides, and a little air.
+        const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+        const int padding = 2 * margin + 6;
+        for (int column = 0; column < 3; ++column) {
+            int widest = header.horizontalAdvance(m_list->headerItem()->text(column));
+            for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+                widest = std::max(widest,
+                                  metrics.horizontalAdvance(m_list->topLevelItem(row)->text(column)));
+            }
+            widths[static_cast<size_t>(column)] =
+                widest + padding + (column == 0 && m_list->rootIsDecorated() ? m_list->indentation() : 0);
+        }
+        if (widths[0] + widths[1] + widths[2] <= available || pixels <= kSmallestPixels) {
+            break;
+        }
+    }
+    m_list->setFont(font);
+    m_list->setColumnWidth(1, widths[1]);
+    m_list->setColumnWidth(2, widths[2]);
+    m_list->setColumnWidth(0, std::max(available - widths[1] - widths[2], widths[1]));
 }
 
 void CZkViewerDlg::ShowTypeFilter(bool show) {

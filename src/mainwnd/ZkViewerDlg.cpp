@@ -325,6 +325,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_list->headerItem()->setTextAlignment(2, Qt::AlignCenter);
     m_list->header()->setSectionsClickable(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setTextElideMode(Qt::ElideMiddle);  // a name too long for the list keeps its time
     m_list->setAllColumnsShowFocus(true);
     // Black, with the selected row black on amber also when the list has no focus.
     m_list->setStyleSheet(QStringLiteral(

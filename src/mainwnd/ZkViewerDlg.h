@@ -93,6 +93,7 @@ private:
     void ShowTypeFilter(bool show);
     void OnTypeFilter();
     int FillList();
+    void FitListColumns();
     void OnListDoubleClicked(int row);
     void SelectRow(int row);
     void EnableToolbarForSource();

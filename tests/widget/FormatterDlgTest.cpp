@@ -112,6 +112,13 @@ void FormatterDlgTest::thePlanOfACardAndOfNone() {
         dlg.show();
         QTRY_COMPARE(dlg.drives().size(), size_t{1});
         QCOMPARE(Text(dlg, 1024), m_dir->path() + "/ (30436 MB, 29.72 GB) storage selected");
+        // The whole line fits its label, in this platform's font, inside the dialog.
+        auto* capacity = dlg.findChild<QLabel*>("1024");
+        QVERIFY(capacity->wordWrap());
+        QVERIFY(capacity->fontMetrics()
+                    .boundingRect(QRect(0, 0, capacity->width(), 1000), Qt::TextWordWrap, capacity->text())
+                    .height() <= capacity->height());
+        QVERIFY(capacity->geometry().right() < dlg.width());
         QCOMPARE(Text(dlg, 1008), QStringLiteral("0.66 %"));
         QCOMPARE(Text(dlg, 1009), QStringLiteral("99.34 %"));
         QCOMPARE(Text(dlg, 1032), QStringLiteral("15118 MB (755)"));

@@ -298,6 +298,18 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     auto* list = window.findChild<QTreeWidget*>("1013");
     QCOMPARE(list->topLevelItemCount(), 2);
+    // Whole names, dates and sizes, in this platform's fonts, inside the list.
+    int total = 0;
+    for (int column = 0; column < 3; ++column) {
+        total += list->columnWidth(column);
+        for (int row = 0; row < 2; ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            QVERIFY2(list->fontMetrics().horizontalAdvance(text) + 6 <= list->columnWidth(column),
+                     qPrintable(text));
+            QCOMPARE(list->visualItemRect(list->topLevelItem(row)).isEmpty(), false);
+        }
+    }
+    QVERIFY(total <= list->viewport()->width() + 1);
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("NORMAL_20150321_143000.avi"));
     QCOMPARE(CQELDialogs::TakeShown().size(), size_t{2});  // the selection and the browser
     // A folder: no saving, formatting or settings; the repair tool stays.

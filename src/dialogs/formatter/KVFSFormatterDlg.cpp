@@ -167,12 +167,15 @@ void CKVFSFormatterDlg::BuildControls() {
     m_reload = button(1001, "Reload", DluRect(240, 19, 65, 14));
     connect(m_reload, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickReload);
     QLabel* caption = label(0, QStringLiteral("Storage Capacity :"), DluRect(22, 44, 68, 8));
-    // The selection's text starts where the caption ends and is cut with an ellipsis at the
-    // group's edge: a mount point can be long.
+    // The selection's text starts where the caption ends.
     const int after = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()) + 6;
     m_capacity = label(1024, QStringLiteral("NO Selected Storage"), DluRect(91, 44, 214, 8));
+    // Two lines, wrapped before the size: a mount point is longer than a drive letter, and the
+    // size must stay readable.
+    m_capacity->setWordWrap(true);
+    m_capacity->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_capacity->setGeometry(after, m_capacity->y(), DluRect(305, 0, 0, 0).x() - after,
-                            m_capacity->height());
+                            2 * m_capacity->fontMetrics().lineSpacing() + 2);
 
     group("Partitions", DluRect(7, 71, 306, 63));
     check(1002, "Using FAT File system", DluRect(35, 90, 97, 10));
