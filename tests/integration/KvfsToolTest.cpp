@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,6 +25,97 @@ TEST(KvfsTool, PlanOfACard) {
               "\"files\":302},{\"name\":\"PARKING\",\"percent\":30,\"size_mb\":9070,\"files\":453}],"
               "\"rule\":\"OK, You can format this drive.\"}\n");
     EXPECT_EQ(Kvfs({"plan", "-5"}).exitCode, 2);
+}
+
+// Sizes no card can be formatted at: never a negative size or share, never "OK".
+TEST(KvfsTool, PlansOfCardsTooSmallOrTooLarge) {
+    struct Case {
+        const char* bytes;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"0", "Capacity Lacked(0 %),  MUST BE 100% !!"},
+        {"1048576", "Capacity Lacked(0 %),  MUST BE 100% !!"},
+        {"209715200", "Capacity Lacked(0 %),  MUST BE 100% !!"},   // the FAT partition only
+        {"251658240", "Capacity Lacked(50 %),  MUST BE 100% !!"},  // a recording in NORMAL only
+        {"9223372036854775807", "Capacity Exceeded: the card is larger than 2 TB, the most the "
+                                "recorder can use."},
+    };
+    for (const Case& c : cases) {
+        const auto plan = Kvfs({"plan", c.bytes});
+        ASSERT_EQ(plan.exitCode, 0) << c.bytes;
+        EXPECT_TRUE(plan.out.contains(QByteArray("\"rule\":\"") + c.rule + "\"}")) << plan.out.constData();
+        EXPECT_FALSE(plan.out.contains(":-")) << plan.out.constData();
+        EXPECT_FALSE(plan.out.contains("\"-")) << plan.out.constData();
+        for (const QByteArray& share : {QByteArray("fat_share"), QByteArray("private_share")}) {
+            const qsizetype at = plan.out.indexOf(share + "\":\"") + share.size() + 3;
+            EXPECT_LE(plan.out.mid(at, plan.out.indexOf(' ', at) - at).toDouble(), 100.0) << c.bytes;
+        }
+    }
+    EXPECT_TRUE(Kvfs({"plan", "9223372036854775807"}).out.contains("\"total_mb\":8796093022207,"));
+}
+
+// A size whose bytes do not fit a file size is refused before anything is created.
+TEST(KvfsTool, ImagesOfImpossibleSizesAreRefused) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath("huge.img");
+    for (const char* size : {"17592186044416", "9223372036854775807", "0", "-1"}) {
+        const auto made = Kvfs({"mkimage", image, size});
+        EXPECT_EQ(made.exitCode, 2) << size;
+        EXPECT_FALSE(QFile::exists(image)) << size;
+    }
+    EXPECT_TRUE(Kvfs({"mkimage", image, "17592186044416"}).err.contains("too large"));
+}
+
+// A format whose plan cannot fit the card is refused before the first write: the recordings on
+// the card stay.
+TEST(KvfsTool, AFormatThatCannotFitLeavesTheCardAlone) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath("card.img");
+    ASSERT_EQ(Kvfs({"mkimage", image, "300"}).exitCode, 0);
+    ASSERT_EQ(Kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
+    const QString source = dir.filePath("rec.avi");
+    ASSERT_TRUE(zktest::WriteFile(source, QByteArray(70000, 'r')));
+    ASSERT_EQ(Kvfs({"put", image, "NORMAL", source}).exitCode, 0);
+    auto digest = [&] {
+        QFile f(image);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
+    };
+    const QByteArray before = digest();
+    for (const char* fat : {"400", "300", "290"}) {
+        const auto format = Kvfs({"format", image, "--fat-mb", fat});
+        EXPECT_EQ(format.exitCode, 1) << fat;
+        EXPECT_TRUE(format.err.contains("too small")) << format.err.constData();
+        EXPECT_FALSE(format.out.contains("Delete Partition OK")) << fat;
+    }
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(Kvfs({"check", image}).exitCode, 0);
+}
+
+// kvfs get writes its copy under a fresh name: a link planted where a temporary name could be
+// guessed is never followed, even when the copy then fails.
+TEST(KvfsTool, GetNeverWritesThroughAPlantedLink) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath("card.img");
+    ASSERT_EQ(Kvfs({"mkimage", image, "128"}).exitCode, 0);
+    ASSERT_EQ(Kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
+    const QString source = dir.filePath("NORMAL_20120304_101500.avi");
+    ASSERT_TRUE(zktest::WriteFile(source, QByteArray(5000, 'r')));
+    ASSERT_EQ(Kvfs({"put", image, "NORMAL", source}).exitCode, 0);
+    const QString victim = dir.filePath("victim.txt");
+    ASSERT_TRUE(zktest::WriteFile(victim, "keep me"));
+    const QString out = dir.filePath("out/copy.avi");
+    QDir().mkpath(dir.filePath("out"));
+    for (const QString& planted : {out + ".part", dir.filePath("out/.copy.avi.part")}) {
+        ASSERT_TRUE(QFile::link(victim, planted));
+    }
+    EXPECT_NE(Kvfs({"get", image, "NORMAL", "missing.avi", out}).exitCode, 0);
+    EXPECT_EQ(Kvfs({"get", image, "NORMAL", "NORMAL_20120304_101500.avi", out}).exitCode, 0);
+    EXPECT_EQ(zktest::ReadFile(out), QByteArray(5000, 'r'));
+    EXPECT_EQ(zktest::ReadFile(victim), "keep me");
+    // Nothing but the copy and the planted links is left behind.
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 // Cards of real sizes, as sparse images: the FAT partition is a FAT16 file system that

@@ -227,7 +227,8 @@ void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
     QCOMPARE(untouched.read(512), QByteArray(512, '\0'));  // no partition table was written
     untouched.close();
 
-    // A card too small for the plan's FAT partition fails at that step.
+    // A card too small for the plan's FAT partition cannot be formatted: the rule says so and
+    // FORMAT stays off, so nothing on it is erased.
     const QString small = m_dir->filePath("small.img");
     MakeImage(small, 150 << 20);
     Offer(small);
@@ -235,9 +236,12 @@ void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
     StepRecorder smallSteps(&tooSmall);
     tooSmall.show();
     QTRY_COMPARE(tooSmall.drives().size(), size_t{1});
+    QCOMPARE(Text(tooSmall, 1043), QStringLiteral("Capacity Lacked(0 %),  MUST BE 100% !!"));
+    QCOMPARE(Text(tooSmall, 1008), QStringLiteral("100.00 %"));
+    QCOMPARE(Text(tooSmall, 1009), QStringLiteral("0.00 %"));
+    QVERIFY(!Button(tooSmall, 1010)->isEnabled());
     QTest::mouseClick(Button(tooSmall, 1010), Qt::LeftButton);
-    QTRY_VERIFY(!smallSteps.steps.empty() && smallSteps.steps.back().first == 7);
-    QCOMPARE(smallSteps.steps.back(), (std::pair<long long, long long>{7, 2}));
+    QVERIFY(smallSteps.steps.empty());
     QVERIFY(!tooSmall.formatSucceeded());
 
     // The user closes, puts a good card in, and the next run reports its own success.

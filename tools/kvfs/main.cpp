@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -101,6 +102,13 @@ int OpenOrReport(Device& device, const std::string& disk, bool writable) {
 int MakeImage(const std::string& path, int64_t sizeMB) {
     if (sizeMB <= 0) {
         return Usage();
+    }
+    // The size in bytes must be a file size at all: checked before anything is created.
+    constexpr int64_t kLargestMB = std::numeric_limits<off_t>::max() / (1024 * 1024);
+    if (sizeMB > kLargestMB) {
+        std::fprintf(stderr, "kvfs: %s: %lld MB is too large for an image (at most %lld MB)\n",
+                     path.c_str(), static_cast<long long>(sizeMB), static_cast<long long>(kLargestMB));
+        return 2;
     }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -233,12 +241,17 @@ int Get(const std::string& disk, const std::string& folder, const std::string& n
         return Error(path, handle);
     }
     const int64_t size = ZK_KvFS_File_Size(device.get(), handle);
-    // Written to a temporary name and renamed, so a failed copy never leaves a half file.
-    const std::string temporary = out + ".part";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written to a fresh temporary name beside it and renamed, so a failed copy never leaves a
+    // half file. mkostemp creates the name exclusively: a file or link planted there is never
+    // followed, truncated or reused.
+    const size_t slash = out.find_last_of('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string temporary = out.substr(0, base) + "." + out.substr(base) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return Error(temporary, errno);
+        return Error(out, errno);
     }
+    fchmod(fd, 0644);
     std::vector<char> buffer(262144);
     int64_t copied = 0;
     int64_t got = 0;

@@ -156,6 +156,17 @@ int FormatCard(const std::string& diskPath, int64_t fatMB) {
     if (result != 0 || totalKiB == 0) {
         return Fail("finding disk information", result != 0 ? result : KVFS_E_NOSPC);
     }
+    // The whole plan is checked against the disk before its partition table is touched: a plan
+    // that cannot fit would otherwise erase the card and then fail.
+    const PartitionPlan plan = PartitionPlan::For(true, info.words[3], fatMB);
+    if (!plan.canFormat) {
+        std::fprintf(stderr,
+                     "kvfs: %s: the card (%lld MB) is too small for a %lld MB FAT partition and "
+                     "the private partition's folders: %s; nothing written\n",
+                     disk, static_cast<long long>(plan.totalMB), static_cast<long long>(fatMB),
+                     plan.ruleText.c_str());
+        return 1;
+    }
     std::printf("Format Started.\n");
     if ((result = ZK_KvFS_Delete_Partition(disk, 7)) != 0) {
         return Fail("deleting partition", result);
@@ -171,8 +182,6 @@ int FormatCard(const std::string& diskPath, int64_t fatMB) {
         }
         std::printf("Create FAT Partition OK.\n");
     }
-    const PartitionPlan plan =
-        PartitionPlan::For(true, info.words[3], static_cast<int32_t>(fatMB));
     int32_t unused[2] = {0, 0};
     if ((result = ZK_KvFS_Create_Partition(disk, KVFS_PARTITION_PRIVATE, plan.privateMB,
                                            &unused[0], &unused[1])) != 0) {

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cctype>
 #include <cerrno>
@@ -323,18 +324,18 @@ void CKVFSFormatterDlg::ApplySelection() {
 void CKVFSFormatterDlg::CapacityRule() {
     const bool card = m_plan.totalMB > 0 || m_plan.fatMB > 0;
     m_fatShare->setText(QString::asprintf("%.2lf %%", static_cast<double>(m_plan.fatShare)));
-    findChild<QLineEdit*>(Name(1004))->setText(QString::asprintf("%d MB", m_plan.fatMB));
-    findChild<QSpinBox*>(Name(1006))->setValue(m_plan.fatMB);
+    findChild<QLineEdit*>(Name(1004))->setText(QStringLiteral("%1 MB").arg(m_plan.fatMB));
+    findChild<QSpinBox*>(Name(1006))->setValue(static_cast<int>(std::min<int64_t>(m_plan.fatMB, INT_MAX)));
     m_privateShare->setText(QString::asprintf("%.2lf %%", static_cast<double>(m_plan.privateShare)));
-    findChild<QLineEdit*>(Name(1005))->setText(QString::asprintf("%d MB", m_plan.privateMB));
-    findChild<QSpinBox*>(Name(1007))->setValue(std::max(0, m_plan.privateMB));
+    findChild<QLineEdit*>(Name(1005))->setText(QStringLiteral("%1 MB").arg(m_plan.privateMB));
+    findChild<QSpinBox*>(Name(1007))->setValue(static_cast<int>(std::clamp<int64_t>(m_plan.privateMB, 0, INT_MAX)));
     for (int i = 0; i < PartitionPlan::kRows; ++i) {
         const DirectoryQuota& row = m_plan.rows[static_cast<size_t>(i)];
         findChild<QLineEdit*>(Name(1018 + i))->setText(QString::fromStdString(row.name));
         findChild<QLineEdit*>(Name(1026 + i))->setText(QString::asprintf("%d %%", row.percent));
         findChild<QSpinBox*>(Name(i == 0 ? 1025 : 1032 + i))->setValue(row.percent);
         findChild<QLabel*>(Name(i == 0 ? 1032 : 1037 + i))
-            ->setText(card ? QString::asprintf("%d MB (%d)", row.sizeMB, row.fileCount)
+            ->setText(card ? QStringLiteral("%1 MB (%2)").arg(row.sizeMB).arg(row.fileCount)
                            : QStringLiteral("  0 MB"));
     }
     m_rule->setText(QString::fromStdString(m_plan.ruleText));
@@ -427,6 +428,11 @@ void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, int fd, FormatDr
     struct stat st {};
     if (totalKiB == 0 || totalKiB != entry.sizeKiB || fstat(fd, &st) != 0 ||
         st.st_dev != entry.device || st.st_ino != entry.inode) {
+        Post(dialog, 7, 0);
+        return;
+    }
+    // The whole plan must fit the disk as it is now before anything on it is erased.
+    if (!PartitionPlan::For(true, totalKiB * 2, plan.fatMB).canFormat) {
         Post(dialog, 7, 0);
         return;
     }

@@ -1,5 +1,6 @@
 #include "dialogs/formatter/PartitionPlan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zk {
@@ -21,32 +22,40 @@ std::string Format(const char* format, auto... values) {
 
 }  // namespace
 
-PartitionPlan PartitionPlan::For(bool cardSelected, uint64_t diskSectors, int32_t fatMB) {
+PartitionPlan PartitionPlan::For(bool cardSelected, uint64_t diskSectors, int64_t fatMB) {
     PartitionPlan plan;
     if (cardSelected) {
-        plan.totalMB = static_cast<int32_t>(diskSectors * 512 / 1024 / 1024);
-        plan.fatMB = fatMB;
-        plan.privateMB = plan.totalMB - plan.fatMB;
+        plan.totalMB = static_cast<int64_t>(diskSectors / 2048);  // 512-byte sectors, whole MB
+        plan.fatMB = std::max<int64_t>(fatMB, 0);
+        plan.privateMB = std::max<int64_t>(plan.totalMB - plan.fatMB, 0);
         for (int i = 0; i < kRows; ++i) {
             plan.rows[i].name = kFolders[i].name;
             plan.rows[i].percent = kFolders[i].percent;
         }
     }
-    // A card of no size has no shares to show.
+    // A card of no size has no shares to show; a FAT partition larger than the card takes all.
     plan.fatShare = plan.fatMB == 0 || plan.totalMB == 0
                         ? 0.0f
-                        : static_cast<float>(plan.fatMB) / static_cast<float>(plan.totalMB) * 100.0f;
+                        : std::min(100.0f, static_cast<float>(static_cast<double>(plan.fatMB) /
+                                                              static_cast<double>(plan.totalMB) * 100.0));
     plan.privateShare = 100.0f - plan.fatShare;
+    const bool fits = cardSelected && diskSectors <= kMaxDiskSectors;
     for (DirectoryQuota& row : plan.rows) {
-        row.sizeMB = plan.privateMB * row.percent / 100;
+        row.sizeMB = plan.privateMB / 100 * row.percent + plan.privateMB % 100 * row.percent / 100;
         row.fileCount = row.sizeMB / kMegabytesPerFile;
-        plan.percentSum += row.percent;
+        // A folder without room for one recording does not count towards the 100 %.
+        if (row.percent > 0 && row.fileCount > 0) {
+            plan.percentSum += row.percent;
+        }
     }
-    plan.canFormat = plan.percentSum == 100;
+    plan.canFormat = plan.percentSum == 100 && fits;
     if (plan.percentSum > 100) {
         plan.ruleText = Format("Capacity Exceeded(%d %%),  MUST BE 100%% !!", plan.percentSum);
-    } else if (plan.percentSum < 100) {
+    } else if (plan.percentSum < 100 || !cardSelected) {
         plan.ruleText = Format("Capacity Lacked(%d %%),  MUST BE 100%% !!", plan.percentSum);
+    } else if (!fits) {
+        plan.ruleText = "Capacity Exceeded: the card is larger than 2 TB, the most the recorder "
+                        "can use.";
     } else {
         plan.ruleText = "OK, You can format this drive.";
     }
@@ -54,7 +63,8 @@ PartitionPlan PartitionPlan::For(bool cardSelected, uint64_t diskSectors, int32_
 }
 
 std::string PartitionPlan::SelectedText(const std::string& root) const {
-    return root + Format(" (%d MB, %.2f GB) storage selected", totalMB, totalMB / 1024.0);
+    return root + Format(" (%lld MB, %.2f GB) storage selected", static_cast<long long>(totalMB),
+                         static_cast<double>(totalMB) / 1024.0);
 }
 
 std::string PartitionPlan::ToJson() const {
@@ -64,12 +74,15 @@ std::string PartitionPlan::ToJson() const {
             continue;
         }
         rowsJson += (rowsJson.empty() ? "" : ",") +
-                    Format("{\"name\":\"%s\",\"percent\":%d,\"size_mb\":%d,\"files\":%d}",
-                           row.name.c_str(), row.percent, row.sizeMB, row.fileCount);
+                    Format("{\"name\":\"%s\",\"percent\":%d,\"size_mb\":%lld,\"files\":%lld}",
+                           row.name.c_str(), row.percent, static_cast<long long>(row.sizeMB),
+                           static_cast<long long>(row.fileCount));
     }
-    return Format("{\"total_mb\":%d,\"fat_mb\":%d,\"fat_share\":\"%.2f %%\",\"private_mb\":%d,"
+    return Format("{\"total_mb\":%lld,\"fat_mb\":%lld,\"fat_share\":\"%.2f %%\",\"private_mb\":%lld,"
                   "\"private_share\":\"%.2f %%\",",
-                  totalMB, fatMB, fatShare, privateMB, privateShare) +
+                  static_cast<long long>(totalMB), static_cast<long long>(fatMB),
+                  static_cast<double>(fatShare), static_cast<long long>(privateMB),
+                  static_cast<double>(privateShare)) +
            "\"rows\":[" + rowsJson + "],\"rule\":\"" + ruleText + "\"}";
 }
 

@@ -11,8 +11,8 @@ struct DirectoryQuota {
     std::string name;
     int32_t option = 5;
     int32_t percent = 0;
-    int32_t sizeMB = 0;
-    int32_t fileCount = 0;  // one file slot per kMegabytesPerFile
+    int64_t sizeMB = 0;
+    int64_t fileCount = 0;  // one file slot per kMegabytesPerFile
 };
 
 // The fixed layout a card is formatted into: a 200 MB FAT partition, then the private
@@ -23,19 +23,25 @@ struct PartitionPlan {
     static constexpr int32_t kFatMB = 200;
     static constexpr int32_t kMegabytesPerFile = 20;
 
-    int32_t totalMB = 0;
-    int32_t fatMB = 0;
+    // Sizes in 64 bits: a plan is also made for sizes no card has.
+    int64_t totalMB = 0;
+    int64_t fatMB = 0;
     float fatShare = 0;       // percent
-    int32_t privateMB = 0;
+    int64_t privateMB = 0;
     float privateShare = 100;  // percent
     std::array<DirectoryQuota, kRows> rows;
+    // The shares of the folders that get at least one file slot: a card too small for the FAT
+    // partition and a recording in each folder is short of 100 % and cannot be formatted.
     int32_t percentSum = 0;
     bool canFormat = false;
     std::string ruleText;  // the capacity rule's text
 
     // The plan for a disk of diskSectors 512-byte sectors, or for no card (cardSelected false).
     // fatMB other than the default is for the card tool only.
-    static PartitionPlan For(bool cardSelected, uint64_t diskSectors, int32_t fatMB = kFatMB);
+    static PartitionPlan For(bool cardSelected, uint64_t diskSectors, int64_t fatMB = kFatMB);
+
+    // The largest disk the private file system can describe: its sector numbers are 32-bit.
+    static constexpr uint64_t kMaxDiskSectors = 0xFFFFFFFFu;
 
     // "%s (%d MB, %.2f GB) storage selected" with the drive's root.
     std::string SelectedText(const std::string& root) const;
