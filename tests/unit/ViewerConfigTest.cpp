@@ -242,6 +242,16 @@ const BrokenCase kBrokenCases[] = {
     {"StrayEndTagsThenNesting",
      [] { return QByteArray("</x>").repeated(100000) + QByteArray("<a>").repeated(100000); },
      "Can not configuration file"},
+    // 80,000 attributes on one element: the parser's time grows with their square.
+    {"EightyThousandAttributes",
+     [] {
+         QByteArray attributes;
+         for (int i = 0; i < 80000; ++i) {
+             attributes += " a" + QByteArray::number(i) + "=\"v\"";
+         }
+         return "<root><configs" + attributes + "/><lstrings/></root>";
+     },
+     "Can not configuration file"},
     {"NoRoot", [] { return QByteArray("<?xml version=\"1.0\"?><!-- nothing -->"); },
      "xml document has no root element"},
     {"NoConfigs",

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace zk {
@@ -77,12 +78,20 @@ size_t SkipPast(const QByteArray& data, qsizetype from, const char* terminator) 
     return at < 0 ? static_cast<size_t>(data.size()) : static_cast<size_t>(at + qstrlen(terminator));
 }
 
+struct XmlShape {
+    int deepest = 0;         // element nesting
+    int mostAttributes = 0;  // on one element
+};
+
 // The deepest element nesting of an XML text, counted the way the parser recurses: start tags
 // open a level, end tags and self-closing tags close it; comments, declarations, CDATA and
-// quoted attribute values are skipped.
-int MaxNesting(const QByteArray& data) {
+// quoted attribute values are skipped. Also the most attributes of one start tag (its '='
+// outside quotes): the parser compares each attribute with those before it, so its time grows
+// with the square of an element's attributes.
+XmlShape MeasureXml(const QByteArray& data) {
+    XmlShape shape;
     int depth = 0;
-    int deepest = 0;
+    int& deepest = shape.deepest;
     size_t i = 0;
     const size_t size = static_cast<size_t>(data.size());
     while (i < size) {
@@ -108,6 +117,7 @@ int MaxNesting(const QByteArray& data) {
             // A start tag: walk to its closing '>' outside quotes.
             char quote = 0;
             char previous = 0;
+            int attributes = 0;
             ++i;
             while (i < size) {
                 const char c = data[i];
@@ -117,12 +127,15 @@ int MaxNesting(const QByteArray& data) {
                     }
                 } else if (c == '"' || c == '\'') {
                     quote = c;
+                } else if (c == '=') {
+                    ++attributes;
                 } else if (c == '>') {
                     break;
                 }
                 previous = c;
                 ++i;
             }
+            shape.mostAttributes = std::max(shape.mostAttributes, attributes);
             ++i;
             if (previous != '/') {
                 ++depth;
@@ -132,16 +145,19 @@ int MaxNesting(const QByteArray& data) {
             }
         }
     }
-    return deepest;
+    return shape;
 }
 
-// A file the parser can take without harm: readable, of a sane size and nesting.
+// A file the parser can take without harm: readable, of a sane size, nesting and number of
+// attributes per element, so loading takes time linear in the file's size.
 bool IsParsableFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > CViewerConfig::kMaxFileSize) {
         return false;
     }
-    return MaxNesting(file.readAll()) <= CViewerConfig::kMaxNesting;
+    const XmlShape shape = MeasureXml(file.readAll());
+    return shape.deepest <= CViewerConfig::kMaxNesting &&
+           shape.mostAttributes <= CViewerConfig::kMaxAttributes;
 }
 
 }  // namespace

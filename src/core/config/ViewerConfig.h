@@ -95,6 +95,8 @@ public:
     // Element nesting deeper than this is refused before parsing: the XML parser recurses
     // once per level and would run out of stack on a hostile file.
     static constexpr int kMaxNesting = 200;
+    // The most attributes one element may have (the file's own have a handful).
+    static constexpr int kMaxAttributes = 256;
 
 private:
     CViewerConfig() = default;
