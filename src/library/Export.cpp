@@ -3,6 +3,7 @@
 #include "kvfs_system.h"
 #include "library/QELFileManager.h"
 #include "platform/NewFile.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,12 +154,11 @@ int CQELFileManager::PlaceCopy(CNewFile& out, const RecordingEntry& recording,
 }
 
 int CQELFileManager::CopyOrdinary(const RecordingEntry& recording, const QString& destination) {
-    // The recording on the card: a regular file, never a link, a device or a pipe that would
-    // block the copy.
-    const int in = open(QFile::encodeName(recording.path).constData(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The recording on the card: a regular file, never a device or a pipe that would block the
+    // copy.
+    const int in = OpenRegularFile(QFile::encodeName(recording.path).constData());
     struct stat st {};
-    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in < 0 || fstat(in, &st) != 0) {
         if (in >= 0) {
             close(in);
         }

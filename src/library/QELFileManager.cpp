@@ -256,8 +256,8 @@ bool CQELFileManager::ScanFolder(ScanRoot& root, int32_t position, bool descend)
                   STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME, &st) != 0) {
             continue;  // a dangling link
         }
-        if (S_ISDIR(st.stx_mode)) {
-            continue;
+        if (!S_ISREG(st.stx_mode)) {
+            continue;  // a folder behind a link, a FIFO, a device: never a recording
         }
         const char* dot = std::strrchr(name, '.');
         if (!AcceptedExtension(dot ? dot + 1 : name)) {

@@ -1,6 +1,7 @@
 #include "playback/RecordingSource.h"
 
 #include "kvfs_system.h"
+#include "platform/RegularFile.h"
 
 #include <gst/base/gstbasesrc.h>
 
@@ -19,7 +20,7 @@ public:
     explicit FileReader(QByteArray path) : m_path(std::move(path)) {}
     ~FileReader() override { Close(); }
     bool Open() override {
-        m_fd = open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = zk::OpenRegularFile(m_path.constData());
         struct stat st {};
         if (m_fd < 0 || fstat(m_fd, &st) != 0) {
             return false;

@@ -1,5 +1,7 @@
 #include "playback/StreamParseFilter.h"
 
+#include "platform/RegularFile.h"
+
 #include "kvfs_system.h"
 #include "playback/RecordingSource.h"
 
@@ -49,7 +51,7 @@ bool CStreamParseFilter::audioIsPcm() const {
 
 bool CStreamParseFilter::ReadHeaders(const QString& path) {
     if (!m_device) {
-        const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFile(QFile::encodeName(path).constData());
         if (fd < 0) {
             return false;
         }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -481,6 +482,16 @@ TEST_F(CatalogueTest, OrdinaryFilesGoThroughTheSaveDialog) {
 
 // Saving all copies the recordings of an ordinary drive too, byte for byte, with the progress
 // of each, never over a file or through a link already in the save folder.
+// What is not a regular file is never a recording, whatever its name.
+TEST_F(CatalogueTest, FifosAndDevicesAreLeftOut) {
+    Touch("d/NORMAL_20120304_101500.avi");
+    ASSERT_EQ(mkfifo(QFile::encodeName(m_dir.filePath("d/NORMAL_20120304_101600.avi")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", m_dir.filePath("d/NORMAL_20120304_101700.avi")));
+    ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 1);
+    EXPECT_EQ(m_list.rows()[0][0], "NORMAL_20120304_101500.avi");
+}
+
 TEST_F(CatalogueTest, ExportAllCopiesOrdinaryRecordings) {
     QByteArray first(700000, 'a');
     first[123] = 'X';

@@ -5,8 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -218,6 +221,15 @@ TEST(Zkprobe, RecordingAndPlay) {
 
     const auto broken = zktest::Run(zktest::Program("zkprobe"), {"recording", dir.filePath("none.avi")});
     EXPECT_EQ(broken.exitCode, 1);
+
+    // A FIFO named like a recording is refused at once, never waited on.
+    const QString fifo = dir.filePath("EVENT_20130531_093100.avi");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char* command : {"recording", "play"}) {
+        const auto refused = zktest::Run(zktest::Program("zkprobe"), {command, fifo}, 10000);
+        EXPECT_TRUE(refused.finished) << command;
+        EXPECT_EQ(refused.exitCode, 1) << command;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <map>
 
 using namespace zktest;
@@ -278,6 +280,13 @@ TEST(Zkrepair, SavesNothingWhereNothingIsWholeAndRefusesBadUse) {
     EXPECT_EQ(zktest::Run(Program("zkrepair"), {recording, "-o"}).exitCode, 2);
     EXPECT_EQ(zktest::Run(Program("zkrepair"), {recording, "-o", recording}).exitCode, 2);
     EXPECT_EQ(ReadFile(recording), bytes);
+    // A FIFO named like a recording is refused at once, never waited on.
+    const QString fifo = dir.filePath("fifo.avi");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const RunResult refused = zktest::Run(Program("zkrepair"), {fifo}, 10000);
+    EXPECT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(QJsonDocument::fromJson(refused.out).object().value("error").toString(), "not a regular file");
     // No arguments and no display: the usage, not an abort in the window system.
     {
         QProcess tool;

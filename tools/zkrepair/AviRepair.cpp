@@ -1,5 +1,7 @@
 #include "AviRepair.h"
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -335,7 +337,11 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
         report.error = why;
         return RepairResult::Nothing;
     };
-    FdCloser in(::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC));
+    // Never a FIFO or a device: opened without blocking and refused unless a regular file.
+    FdCloser in(zk::OpenRegularFile(QFile::encodeName(input).constData()));
+    if (in.get() < 0 && errno == EINVAL) {
+        return nothing(QStringLiteral("not a regular file"));
+    }
     if (in.get() < 0) {
         return nothing(QStringLiteral("cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
