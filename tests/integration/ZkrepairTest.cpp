@@ -205,6 +205,43 @@ TEST(Zkrepair, DropsPicturesBeforeTheFirstKeyframe) {
 }
 
 // Header lists no recorder writes: deeply nested lists, and stream lists inside stream lists.
+// A chunk whose ID is garbled ("00dX" for "00dc", "01Wb" for "01wb") is no picture or sound:
+// it is left out of the copy and its index and listed as damage; the chunks after it stay.
+TEST(Zkrepair, GarbledChunkIdsAreLeftOut) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.avi");
+    ASSERT_EQ(zktest::Run(Program("zkrecord"), QStringList{"record", source} + kOneH264Pcm + QStringList{"--no-index"}).exitCode, 0);
+    QByteArray bytes = ReadFile(source);
+    const int pictures = CountByStream(WalkChunks(bytes))["00"];
+    ASSERT_GT(pictures, 5);
+    // Two pictures after the first keyframe, so only they are lost.
+    std::vector<qsizetype> at{bytes.indexOf("movi")};
+    for (int i = 0; i < 7; ++i) {
+        at.push_back(bytes.indexOf("00dc", at.back() + 4));
+    }
+    const qsizetype first = at[5];
+    const qsizetype second = at[7];
+    bytes[first + 3] = 'X';
+    bytes[second + 2] = '\x01';
+    ASSERT_TRUE(WriteFile(source, bytes));
+
+    const QString fixed = dir.filePath("fixed.avi");
+    const RunResult repaired = zktest::Run(Program("zkrepair"), {source, "-o", fixed});
+    ASSERT_EQ(repaired.exitCode, 0) << repaired.out.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(repaired.out).object();
+    EXPECT_EQ(report.value("frames").toArray().at(0).toInt(), pictures - 2);
+    const QStringList damage = report.value("damage").toVariant().toStringList();
+    EXPECT_TRUE(damage.join('\n').contains(QStringLiteral("chunk \"00dX\" at byte %1").arg(first)))
+        << damage.join('\n').toStdString();
+    EXPECT_TRUE(damage.join('\n').contains(QStringLiteral("chunk \"00?c\"")));
+    const QByteArray out = ReadFile(fixed);
+    EXPECT_FALSE(out.contains("00dX"));
+    EXPECT_EQ(CountByStream(WalkChunks(out))["00"], pictures - 2);
+    for (const AviChunk& c : WalkChunks(out)) {
+        EXPECT_TRUE(c.id == "00dc" || c.id == "01wb" || c.id == "02tx") << c.id.constData();
+    }
+}
+
 TEST(Zkrepair, HostileHeaderListsEndCleanly) {
     auto put32 = [](QByteArray& b, uint32_t v) {
         for (int i = 0; i < 4; ++i) {

@@ -259,6 +259,34 @@ int ChunkStream(const uint8_t* id) {
     return (id[0] - '0') * 10 + (id[1] - '0');
 }
 
+// Whether the two type letters of a data chunk ID belong to the stream's kind: "dc" or "db" for
+// pictures, "wb" for sound, "tx" for the text records; other kinds, two lowercase letters.
+bool ChunkTypeFits(const StreamState& stream, const uint8_t* type) {
+    const char a = static_cast<char>(type[0]);
+    const char b = static_cast<char>(type[1]);
+    if (stream.IsVideo()) {
+        return a == 'd' && (b == 'c' || b == 'b');
+    }
+    if (stream.IsAudio()) {
+        return a == 'w' && b == 'b';
+    }
+    if (stream.IsText()) {
+        return a == 't' && b == 'x';
+    }
+    return a >= 'a' && a <= 'z' && b >= 'a' && b <= 'z';
+}
+
+// A chunk ID for a message: its bytes, anything not printable as "?".
+QByteArray Printable(const uint8_t* id) {
+    QByteArray text(4, '?');
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] >= 0x20 && id[i] < 0x7F) {
+            text[i] = static_cast<char>(id[i]);
+        }
+    }
+    return text;
+}
+
 bool SameFile(const QString& a, const QString& b) {
     struct stat sa {};
     struct stat sb {};
@@ -596,6 +624,16 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
             break;
         }
         StreamState& stream = streams[static_cast<size_t>(number)];
+        // The stream's number with a type that is not its kind's ("00dX" for "00dc"): a garbled
+        // chunk, left out and reported; its size still leads to the next one.
+        if (!ChunkTypeFits(stream, head + 2)) {
+            report.damage << QStringLiteral("chunk \"%1\" at byte %2 is not one of stream %3's: left out")
+                                 .arg(QString::fromLatin1(Printable(head)))
+                                 .arg(pos)
+                                 .arg(number);
+            pos += 8 + uint64_t(size) + (size & 1);
+            continue;
+        }
         const size_t inspect = static_cast<size_t>(std::min<uint64_t>(size, kInspect));
         chunk.resize(inspect);
         if (!reader.Read(chunk.data(), inspect)) {
