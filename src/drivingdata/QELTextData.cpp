@@ -99,12 +99,21 @@ bool CQELGPSData::Parse(const char* text, uint32_t stampMs) {
     return true;
 }
 
-void CQELTextData::ParseRecord(const uint8_t* buffer, uint32_t stamp) {
+void CQELTextData::ParseRecord(const uint8_t* buffer, uint32_t stamp, uint32_t length) {
+    if (length == 0) {
+        return;
+    }
     switch (buffer[0]) {
     case 'M':
+        if (length < 4) {
+            break;  // "M" and three axis bytes
+        }
         m_gsensor.push_back({buffer[1] - 128, buffer[2] - 128, buffer[3] - 128, 0, stamp});
         break;
     case 'S':
+        if (length < 8) {
+            break;  // "S", the resolution and three 16-bit axes
+        }
         if (buffer[1] == 8) {
             m_gsensor.push_back({(Word(buffer + 2) & 0xFF) - 128, (Word(buffer + 4) & 0xFF) - 128,
                                  (Word(buffer + 6) & 0xFF) - 128, 1, stamp});
@@ -154,7 +163,7 @@ void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data) {
         if (parse->ReadTextRecord(buffer, &length, &stamp) != S_OK) {
             break;
         }
-        data.ParseRecord(buffer, stamp);
+        data.ParseRecord(buffer, stamp, length);
     }
 }
 

@@ -45,8 +45,10 @@ class CQELTextData {
 public:
     virtual ~CQELTextData() = default;
 
-    // One record of up to 1024 bytes (zero-padded) with its stamp.
-    void ParseRecord(const uint8_t* buffer, uint32_t stamp);
+    // One record of up to 1024 bytes (zero-padded) with its stamp; length is how many bytes the
+    // record really has. A G-sensor record shorter than its layout is not a sample: the padding
+    // would read as full scale on every axis.
+    void ParseRecord(const uint8_t* buffer, uint32_t stamp, uint32_t length = 1024);
     void Clear();
 
     // The first fix stamped after the position; null when none is.

@@ -63,6 +63,20 @@ TEST(DrivingData, GSensorRecords) {
     other.ParseRecord(Record({0}).data(), 7);
     EXPECT_TRUE(other.m_gsensor.empty());
     EXPECT_TRUE(other.m_gps.empty());
+
+    // Records shorter than their layout are no samples: their padding would read as full scale
+    // (a 1-byte "M" as -2 g on every axis, a 4-byte "S" as -511, 512, 512).
+    zk::CQELTextData shortRecords;
+    shortRecords.ParseRecord(Record({'M'}).data(), 7, 1);
+    shortRecords.ParseRecord(Record({'M', 0x80, 0x80}).data(), 7, 3);
+    shortRecords.ParseRecord(Record({'S', 10, 0x00, 0x02}).data(), 7, 4);
+    shortRecords.ParseRecord(Record({'S', 8, 0x80, 0x01, 0x00, 0x00, 0xFF}).data(), 7, 7);
+    shortRecords.ParseRecord(Record({'M', 0x80, 0x80, 0x80}).data(), 7, 0);
+    EXPECT_TRUE(shortRecords.m_gsensor.empty());
+    shortRecords.ParseRecord(Record({'M', 0x81, 0x80, 0x7F}).data(), 7, 4);
+    shortRecords.ParseRecord(Record({'S', 8, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00}).data(), 7, 8);
+    ASSERT_EQ(shortRecords.m_gsensor.size(), 2u);
+    EXPECT_EQ(shortRecords.m_gsensor.front().x, 1);
 }
 
 TEST(DrivingData, GpsSentences) {
