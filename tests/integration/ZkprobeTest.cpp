@@ -69,6 +69,15 @@ TEST(Zkprobe, SettingsOfACard) {
     EXPECT_NE(json["crc_computed"].toInteger(), json["crc_stored"].toInteger());
     EXPECT_EQ(zktest::ReadFile(card.filePath("setup.cfg")), QByteArray(240, 'x'));  // untouched
 
+    // Saving without --reset never blesses a damaged or missing record with a fresh checksum.
+    const auto blessed = zktest::Run(zktest::Program("zkprobe"), {"settings", card.path(), "--save"});
+    EXPECT_EQ(blessed.exitCode, 1);
+    EXPECT_TRUE(blessed.err.contains("nothing written")) << blessed.err.constData();
+    EXPECT_EQ(zktest::ReadFile(card.filePath("setup.cfg")), QByteArray(240, 'x'));
+    QTemporaryDir empty;
+    EXPECT_EQ(zktest::Run(zktest::Program("zkprobe"), {"settings", empty.path(), "--save"}).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(empty.filePath("setup.cfg")));
+
     const auto repaired =
         zktest::Run(zktest::Program("zkprobe"), {"settings", card.path(), "--reset", "--save"});
     ASSERT_EQ(repaired.exitCode, 0) << repaired.err.constData();

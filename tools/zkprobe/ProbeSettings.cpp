@@ -44,7 +44,15 @@ int RunSettingsCommand(QStringList args) {
     }
     bool saved = true;
     std::string error;
-    if (save) {
+    // A missing or damaged record is never written back with a fresh checksum, which would make
+    // it look sound to the recorder: only a loaded record, or the defaults of --reset.
+    if (save && !loaded && !reset) {
+        std::fprintf(stderr,
+                     "zkprobe: %s: missing or damaged; nothing written (--reset --save writes the "
+                     "defaults)\n",
+                     cardFile.c_str());
+        saved = false;
+    } else if (save) {
         saved = zk::SaveRecorderSettingFile(cardFile, recorder, &error) &&
                 zk::SaveLocalSettingFile(localFile, local, &error);
         if (!saved) {
