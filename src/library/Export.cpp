@@ -88,6 +88,9 @@ int CQELFileManager::Fail(const RecordingEntry& recording, const QString& why) {
 }
 
 int CQELFileManager::CopyPrivate(const RecordingEntry& recording, const QString& destination) {
+    if (destination.isEmpty()) {
+        return Fail(recording, QStringLiteral("no name for it can be made in the save folder"));
+    }
     const ScanRoot* root = GetRoot(recording.folderPosition);
     if (!root || !m_device) {
         return Fail(recording, QStringLiteral("no such folder on the card"));
@@ -154,6 +157,9 @@ int CQELFileManager::PlaceCopy(CNewFile& out, const RecordingEntry& recording,
 }
 
 int CQELFileManager::CopyOrdinary(const RecordingEntry& recording, const QString& destination) {
+    if (destination.isEmpty()) {
+        return Fail(recording, QStringLiteral("no name for it can be made in the save folder"));
+    }
     // The recording on the card: a regular file, never a device or a pipe that would block the
     // copy.
     const int in = OpenRegularFile(QFile::encodeName(recording.path).constData());
@@ -284,15 +290,19 @@ QString CQELFileManager::MakeUniquePath(const QString& path) {
     if (matching == 0) {
         return path;
     }
-    // The counted name first; when that one is taken too, the next free number.
-    for (int n = matching;; ++n) {
+    // The counted name first; when that one is taken too, the next free number. A name that
+    // cannot be looked at (too long, a folder that cannot be read) gives none at all: trying
+    // further numbers would fail the same way for ever.
+    for (int n = matching; n < matching + kMaxCountedNames; ++n) {
         const QString candidate = base + QStringLiteral("(%1)").arg(n) + extension;
         struct stat st {};
         // lstat: a link, even one pointing nowhere, takes its name.
-        if (lstat(QFile::encodeName(candidate).constData(), &st) != 0 && errno == ENOENT) {
-            return candidate;
+        if (lstat(QFile::encodeName(candidate).constData(), &st) == 0) {
+            continue;
         }
+        return errno == ENOENT ? candidate : QString();
     }
+    return QString();
 }
 
 void CQELFileManager::CreateFolderPath(const QString& path) {

@@ -140,7 +140,9 @@ public:
     int copy2DesktopAll(int count);
     // Asked while copy2DesktopAll runs (its message pumping lets the window take the request).
     void RequestCancel() { m_cancelRequested = true; }
+    // Empty when no free name can be found (a name that cannot be looked at, or none free).
     static QString MakeUniquePath(const QString& path);
+    static constexpr int kMaxCountedNames = 100000;
     static void CreateFolderPath(const QString& path);
     // What made the last export fail, with the recording's name; for the message and the log.
     QString lastError() const { return m_lastError; }

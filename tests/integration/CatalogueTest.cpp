@@ -492,6 +492,28 @@ TEST_F(CatalogueTest, FifosAndDevicesAreLeftOut) {
     EXPECT_EQ(m_list.rows()[0][0], "NORMAL_20120304_101500.avi");
 }
 
+// A save folder so deep that the counted name of a second copy is too long for the system:
+// the second export fails with a message instead of trying numbers for ever.
+TEST_F(CatalogueTest, NoCountedNameNearThePathLimitIsAFailure) {
+    zktest::WriteFile(Touch("d/NORMAL_20120304_101500.avi"), QByteArray(1000, 'n'));
+    ASSERT_TRUE(OpenFolder(m_dir.filePath("d")));
+    ASSERT_EQ(m_manager.FillListAll(m_list), 1);
+    const QString name = QStringLiteral("/NORMAL_20120304_101500.avi");
+    QString out = m_dir.filePath("deep");
+    while (out.size() + 201 + name.size() < 4093) {
+        out += '/' + QString(200, QLatin1Char('f'));
+    }
+    out += '/' + QString(4093 - out.size() - 1 - name.size(), QLatin1Char('g'));
+    ASSERT_EQ((out + name).size(), 4093);
+    ASSERT_TRUE(QDir().mkpath(out));
+    m_manager.SetSaveFolder(out);
+    EXPECT_EQ(m_manager.copy2DesktopAll(1), zk::COPY_DONE);
+    EXPECT_EQ(zktest::ReadFile(out + name), QByteArray(1000, 'n'));
+    EXPECT_EQ(m_manager.copy2DesktopAll(1), zk::COPY_FAILED);
+    EXPECT_TRUE(m_manager.lastError().contains("NORMAL_20120304_101500.avi"));
+    EXPECT_EQ(CQELFileManager::MakeUniquePath(out + name), QString());
+}
+
 TEST_F(CatalogueTest, ExportAllCopiesOrdinaryRecordings) {
     QByteArray first(700000, 'a');
     first[123] = 'X';
