@@ -36,8 +36,9 @@ TEST(KvfsTool, PlansOfCardsTooSmallOrTooLarge) {
     const Case cases[] = {
         {"0", "Capacity Lacked(0 %),  MUST BE 100% !!"},
         {"1048576", "Capacity Lacked(0 %),  MUST BE 100% !!"},
-        {"209715200", "Capacity Lacked(0 %),  MUST BE 100% !!"},   // the FAT partition only
-        {"251658240", "Capacity Lacked(50 %),  MUST BE 100% !!"},  // a recording in NORMAL only
+        {"209715200", "Capacity Lacked(0 %),  MUST BE 100% !!"},  // the FAT partition only
+        {"241172480", "Capacity Lacked(0 %),  MUST BE 100% !!"},  // no room for one recording
+        {"262144000", "OK, You can format this drive."},          // room for one
         {"9223372036854775807", "Capacity Exceeded: the card is larger than 2 TB, the most the "
                                 "recorder can use."},
     };

@@ -40,13 +40,17 @@ PartitionPlan PartitionPlan::For(bool cardSelected, uint64_t diskSectors, int64_
                                                               static_cast<double>(plan.totalMB) * 100.0));
     plan.privateShare = 100.0f - plan.fatShare;
     const bool fits = cardSelected && diskSectors <= kMaxDiskSectors;
+    int64_t files = 0;
     for (DirectoryQuota& row : plan.rows) {
         row.sizeMB = plan.privateMB / 100 * row.percent + plan.privateMB % 100 * row.percent / 100;
         row.fileCount = row.sizeMB / kMegabytesPerFile;
-        // A folder without room for one recording does not count towards the 100 %.
-        if (row.percent > 0 && row.fileCount > 0) {
-            plan.percentSum += row.percent;
-        }
+        files += row.fileCount;
+        plan.percentSum += row.percent;
+    }
+    // A card with no room for one recording beside the FAT partition has nothing to offer the
+    // folders: their shares count for nothing.
+    if (cardSelected && files == 0) {
+        plan.percentSum = 0;
     }
     plan.canFormat = plan.percentSum == 100 && fits;
     if (plan.percentSum > 100) {

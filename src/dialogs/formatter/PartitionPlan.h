@@ -30,8 +30,8 @@ struct PartitionPlan {
     int64_t privateMB = 0;
     float privateShare = 100;  // percent
     std::array<DirectoryQuota, kRows> rows;
-    // The shares of the folders that get at least one file slot: a card too small for the FAT
-    // partition and a recording in each folder is short of 100 % and cannot be formatted.
+    // The folders' shares; 0 on a card too small for the FAT partition and one recording, which
+    // therefore cannot be formatted.
     int32_t percentSum = 0;
     bool canFormat = false;
     std::string ruleText;  // the capacity rule's text
