@@ -815,8 +815,13 @@ TEST(Kvfs, OneDeviceServesSeveralThreads) {
 }
 
 TEST_F(EvilImage, RandomDamageNeverCrashes) {
-    const Bytes clean = ReadBytes(m_image, 0, 1 << 20);
+    // Every round starts from the clean structures: the partition's, which lie past the first
+    // MiB, included, or the damage would pile up and hardly a round would open the device.
+    const uint64_t end = std::max(m_partition + 512 + 1024, m_table + 1024);
+    const Bytes clean = ReadBytes(m_image, 0, end);
     std::mt19937 generator(42);
+    int opened = 0;
+    int listed = 0;
     for (int round = 0; round < 300; ++round) {
         WriteBytes(m_image, 0, clean);
         for (int i = 0; i < 4; ++i) {
@@ -833,6 +838,7 @@ TEST_F(EvilImage, RandomDamageNeverCrashes) {
         if (device.result != 0) {
             continue;
         }
+        ++opened;
         KvFSFileList list{};
         list.capacity = KVFS_LIST_CAPACITY;
         int32_t cursor = 1;
@@ -840,11 +846,15 @@ TEST_F(EvilImage, RandomDamageNeverCrashes) {
         ZK_KvFS_Get_Device_Info(&device.device, &info);
         const std::string folder = info.folders[0].name;
         while (ZK_KvFS_Get_FileList(&device.device, folder.c_str(), &cursor, &list, 0) > 0) {
+            ++listed;
             for (int i = 0; i < std::min(list.capacity, KVFS_LIST_CAPACITY); ++i) {
                 EXPECT_LE(+list.entries[i].size, 4000u);
             }
         }
     }
+    // The damage is small and half the rounds reseal it: many rounds open and list.
+    EXPECT_GE(opened, 50);
+    EXPECT_GE(listed, 20);
 }
 
 }  // namespace
