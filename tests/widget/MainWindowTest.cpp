@@ -103,6 +103,37 @@ void MainWindowTest::UseMapService(const QString& base, const QString& tiles) {
     QCOMPARE(CViewerConfig::GetInstance()->mapService().baseUrl, base);
 }
 
+// Points environment variables elsewhere for one test and puts them back however it ends
+// (a failed QCOMPARE returns early).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+        for (const auto& [name, value] : values) {
+            m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const Saved& s : m_saved) {
+            if (s.wasSet) {
+                qputenv(s.name, s.value);
+            } else {
+                qunsetenv(s.name);
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
+
 static QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -632,8 +663,8 @@ void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
 
 void MainWindowTest::aCardsTypeFilterSettingsAndFormat() {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
+    const ScopedEnvironment environment{{"XDG_CONFIG_HOME", home.filePath("config")},
+                                        {"XDG_STATE_HOME", home.filePath("state")}};
     const QString cardRoot = home.filePath("card");
     const QString image = home.filePath("card.img");
     const QString other = home.filePath("usb");  // an ordinary drive with one recording
@@ -801,9 +832,8 @@ void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
 
 void MainWindowTest::savingRecordingsOfACard() {
     QTemporaryDir home;  // the save folder defaults to the home folder
-    const QByteArray realHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    const ScopedEnvironment environment{{"HOME", home.path()},
+                                        {"XDG_CONFIG_HOME", home.filePath("config")}};
     const QString cardRoot = home.filePath("card");
     const QString image = home.filePath("card.img");
     MakeCard(cardRoot, image, 2);
@@ -913,7 +943,6 @@ void MainWindowTest::savingRecordingsOfACard() {
     disconnect(pressed);
     QCOMPARE(copied, 1);
     QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 4 + static_cast<int>(copied));
-    qputenv("HOME", realHome);
     qunsetenv("ZK_SIMULATED_DRIVES");
 }
 
