@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::AviSource source;
     source.size = bytes.size();
     source.read = [&bytes](uint64_t offset, void* buffer, size_t length) -> int64_t {
-        if (offset >= bytes.size()) {
+        // Nothing to copy (a read past the end, or of 0 bytes into an empty index whose buffer
+        // is null): memcpy must not see the null pointer.
+        if (offset >= bytes.size() || length == 0) {
             return 0;
         }
         const size_t n = std::min<size_t>(length, bytes.size() - offset);

@@ -262,10 +262,13 @@ TEST(Zkrepair, HostileHeaderListsEndCleanly) {
     QByteArray avih("avih");
     put32(avih, 56);
     avih += QByteArray(56, '\0');
-    // 100,000 nested lists: a reader that follows them all runs out of stack.
+    // 100,000 nested lists: a reader that follows them all runs out of stack. Written outermost
+    // first (list k from the inside holds k lists of 12 bytes each).
     QByteArray deep;
-    for (int i = 0; i < 100000; ++i) {
-        deep = list("xxxx", deep);
+    for (int k = 100000 - 1; k >= 0; --k) {
+        deep += "LIST";
+        put32(deep, static_cast<uint32_t>(12 * k + 4));
+        deep += "xxxx";
     }
     // Stream lists nested in stream lists, each with a header after the nested ones.
     QByteArray strh("strh");
