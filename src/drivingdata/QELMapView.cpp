@@ -1,5 +1,7 @@
 #include "drivingdata/QELMapView.h"
 
+#include "core/log/DebugLog.h"
+#include "drivingdata/QELTileSource.h"
 #include "platform/AppFolders.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -43,6 +46,12 @@ void PrepareMapEngine() {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // The page's tiles come through the viewer's own scheme, online and offline alike.
+    static const bool registered = [] {
+        CQELTileSource::RegisterScheme();
+        return true;
+    }();
+    (void)registered;
 }
 
 CQELMapView::CQELMapView(QWidget* parent) : QWidget(parent) {
@@ -99,6 +108,13 @@ void CQELMapView::LoadMapPage(const CQELTextData* drivingData, const QString& pa
     m_pageLoaded = 0;
     m_pagePath = pagePath;
     m_service = service;
+    // The browser engine starts only once the window has been painted: a viewer starts as fast
+    // with a map as without one.
+    window()->installEventFilter(this);
+    if (!service.tileFile.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { StartPage(false); });  // no network needed
+        return;
+    }
     if (!m_network) {
         m_network = new QNetworkAccessManager(this);
     }
@@ -114,14 +130,60 @@ void CQELMapView::OnCheckFinished(QNetworkReply* reply) {
     reply->deleteLater();
     // Any answer of the server is a working connection, whatever its status says.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (answered) {
-        Navigate();
-    }
-    emit mapPageChecked(answered);
+    StartPage(answered);
 }
 
-void CQELMapView::Navigate() {
+void CQELMapView::StartPage(bool online) {
+    m_online = online;
+    // A map of its own that is not shown has no first paint to wait for.
+    const bool unshown = window() == this && !isVisible();
+    if (m_windowPainted || unshown) {
+        Navigate(online);
+        emit mapPageChecked(online);
+    } else {
+        m_startPending = true;
+    }
+}
+
+bool CQELMapView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == window() && !m_windowPainted) {
+        m_windowPainted = true;
+        window()->removeEventFilter(this);
+        if (m_startPending) {
+            m_startPending = false;
+            QTimer::singleShot(0, this, [this] {
+                Navigate(m_online);
+                emit mapPageChecked(m_online);
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CQELMapView::Navigate(bool online) {
+    if (m_browser) {
+        return;
+    }
+    m_tiles = new CQELTileSource(this);
+    QString attribution = m_service.attribution;
+    if (!m_service.tileFile.isEmpty()) {
+        QString error;
+        if (m_tiles->UseFile(m_service.tileFile, &error)) {
+            attribution = m_tiles->fileAttribution();
+        } else {
+            LogEvent("CQELMapView::Navigate", __LINE__,
+                     QStringLiteral("offline map file: %1").arg(error));
+            attribution.clear();
+            m_note = tr("offline: no map tiles (the map file cannot be read)");
+        }
+    } else {
+        m_tiles->UseService(m_service.tileUrl, online);
+        if (!online) {
+            m_note = tr("offline: cached map tiles");
+        }
+    }
     m_profile = new QWebEngineProfile(QStringLiteral("zkviewer-map"), this);
+    m_profile->installUrlSchemeHandler(CQELTileSource::kScheme, m_tiles);
     const QString cache = UserCacheFolder() + QStringLiteral("/map");
     m_profile->setCachePath(cache + QStringLiteral("/cache"));
     m_profile->setPersistentStoragePath(cache + QStringLiteral("/storage"));
@@ -147,9 +209,11 @@ void CQELMapView::Navigate() {
     });
     QUrl url = QUrl::fromLocalFile(m_pagePath);
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("tiles"), QString::fromLatin1(QUrl::toPercentEncoding(m_service.tileUrl)));
+    query.addQueryItem(QStringLiteral("tiles"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(CQELTileSource::PageTemplate())));
     query.addQueryItem(QStringLiteral("attribution"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(m_service.attribution)));
+                       QString::fromLatin1(QUrl::toPercentEncoding(attribution)));
+    query.addQueryItem(QStringLiteral("note"), QString::fromLatin1(QUrl::toPercentEncoding(m_note)));
     url.setQuery(query);
     m_browser->load(url);
     m_browser->show();

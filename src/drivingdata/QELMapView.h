@@ -16,13 +16,16 @@ class QWebEngineView;
 
 namespace zk {
 
+class CQELTileSource;
+
 // The web map of the main window: a local page ("mapView2.htm", Leaflet) in a browser engine,
 // with the vehicle marker moved to the GPS fix of the playback position.
 //
-// The browser engine is started only when the map service answered the connection check at
-// start-up: a viewer without network starts as fast as one without a map, and never shows an
-// empty map. Tiles go through a persistent profile with a disk cache in the user's cache folder,
-// so a route seen once shows again offline.
+// The page and Leaflet are local files: the page loads whether or not there is a network, once
+// the connection check at start-up has decided where the tiles come from (the service when it
+// answered, else the tiles cached before, or an offline tile file the configuration names; see
+// CQELTileSource). Where there is no tile the page shows its neutral background with the route
+// and the marker, and a small note says the map is offline.
 class CQELMapView : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +33,9 @@ public:
     ~CQELMapView() override;
 
     // Takes the driving data the marker follows, then asks the map service's base address
-    // (HEAD, at most kCheckTimeoutMs, never blocking) and navigates to the page at pagePath when
-    // the service answered. Until then, and for good when it did not, the page stays unloaded.
+    // (HEAD, at most kCheckTimeoutMs, never blocking) and navigates to the page at pagePath with
+    // the tiles of the service, or of the cache when it did not answer. With an offline tile
+    // file configured nothing is asked: the page loads with that file's tiles.
     void LoadMapPage(const CQELTextData* drivingData, const QString& pagePath,
                      const MapService& service);
 
@@ -48,6 +52,9 @@ public:
 
     // 1 once the navigation to the page was started.
     int pageLoaded() const { return m_pageLoaded; }
+    // The note the map shows about its tiles (empty when they come from the service or a file).
+    QString note() const { return m_note; }
+    CQELTileSource* tileSource() const { return m_tiles; }
     // True once the page finished loading in the browser engine.
     bool pageReady() const { return m_pageReady; }
     double latitude() const { return m_latitude; }
@@ -66,8 +73,9 @@ public:
     static constexpr int kCheckTimeoutMs = 3000;
 
 signals:
-    // The connection check ended; navigated tells whether the page is being loaded.
-    void mapPageChecked(bool navigated);
+    // The connection check ended (at once with a tile file) and the page is being loaded; online
+    // tells whether the tiles come from the service.
+    void mapPageChecked(bool online);
     // The page finished loading (ok = false when the engine could not load it).
     void mapPageReady(bool ok);
 
@@ -75,8 +83,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnCheckFinished(QNetworkReply* reply);
-    void Navigate();
+    void StartPage(bool online);
+    void Navigate(bool online);
 
     const CQELTextData* m_drivingData = nullptr;
     int m_pageLoaded = 0;
@@ -90,6 +100,11 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_browser = nullptr;
+    CQELTileSource* m_tiles = nullptr;
+    QString m_note;
+    bool m_online = false;
+    bool m_windowPainted = false;
+    bool m_startPending = false;
 };
 
 // The User-Agent the viewer sends to the map service.

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -140,6 +141,19 @@ const ConfigCase kConfigCases[] = {
          EXPECT_EQ(f.config().mapService().tileUrl,
                    QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
          EXPECT_EQ(f.config().mapService().attribution, QStringLiteral("Local tiles"));
+     }},
+    {"MapTileFileIsRelativeToTheConfiguration",
+     Document("<map tiles=\"mbtiles:maps/korea.mbtiles\"/>"),
+     [](ConfigFixture& f) {
+         const QString file = f.config().mapService().tileFile;
+         EXPECT_TRUE(QFileInfo(file).isAbsolute()) << file.toStdString();
+         EXPECT_TRUE(file.endsWith(QStringLiteral("/maps/korea.mbtiles"))) << file.toStdString();
+         EXPECT_EQ(f.config().mapService().tileUrl,
+                   QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+     }},
+    {"MapTileFileAbsolute", Document("<map tiles=\"mbtiles:/srv/maps/a.mbtiles\"/>"),
+     [](ConfigFixture& f) {
+         EXPECT_EQ(f.config().mapService().tileFile, QStringLiteral("/srv/maps/a.mbtiles"));
      }},
     {"NewlineEscapeInText",
      Document("", "<lstring id=\"A\"><language type=\"english\">one\\ntwo</language></lstring>"),

@@ -560,30 +560,45 @@ void MainWindowTest::swapAndMapForOneTwoAndFourCameras() {
             QCOMPARE(pane0->geometry(), smallRect);
             QTest::mouseClick(swap, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
         }
-        // The map switch: the map service does not answer here, so the map page is never
-        // loaded. The second camera keeps its place and goes on playing (no frozen pane), the
-        // position labels stay hidden and nothing is logged, while playback goes on past a
-        // valid fix.
+        // The map switch: the map service does not answer here, yet the page loads from the
+        // viewer's files (cached tiles, none yet): the map takes the small place, and the
+        // position labels show and are logged once playback passes a valid fix.
+        QTRY_COMPARE(window.mapView()->pageLoaded(), 1);
         QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-        QCOMPARE(window.mapView()->pageLoaded(), 0);
-        QVERIFY(map->geometry().isEmpty());
+        QCOMPARE(map->geometry(), smallRect);
         QCOMPARE(pane0->geometry(), mainRect);
-        QCOMPARE(pane1->geometry(), row == 0 ? QRect() : smallRect);
+        QVERIFY(pane1->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1158")->geometry().isEmpty());
         QVERIFY(window.findChild<QWidget*>("1156")->geometry().isEmpty());
-        if (row != 0) {
-            auto* second = window.findChild<CQELVideoView*>("1157");
-            const int shown = second->framesPresented();
-            QTRY_VERIFY(second->framesPresented() > shown + 3);
-            QCOMPARE(second->currentFrame().size(), smallRect.size());
-        }
         QTRY_VERIFY_WITH_TIMEOUT(window.player().GetPositionMs() > 2500, 10000);
-        QCOMPARE(window.mapView()->pageLoaded(), 0);
+        QTRY_VERIFY(window.findChild<QWidget*>("1022")->isVisible());
         for (const char* id : {"1022", "1024", "1025"}) {
-            QVERIFY(!window.findChild<QWidget*>(id)->isVisible());
+            QVERIFY(window.findChild<QWidget*>(id)->isVisible());
         }
-        QVERIFY(window.drivingLog().isEmpty());
+        QVERIFY(window.drivingLog().contains(QStringLiteral("위도: ")));
     }
+
+    // While the service has not answered yet, the map has no page: the second camera keeps its
+    // place and goes on playing (never a frozen pane); once the check gives up, the page loads
+    // and the map takes the place.
+    MapServer silent(/*silent=*/true);
+    UseMapService(silent.baseUrl(), silent.tileUrl());
+    {
+        CZkViewerDlg window;
+        OpenAndPlay(window, m_cameras.path(), 1);
+        QCOMPARE(window.mapView()->pageLoaded(), 0);
+        QTest::mouseClick(window.findChild<CQELButton*>("1099"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        auto* second = window.findChild<CQELVideoView*>("1157");
+        QVERIFY(window.findChild<QWidget*>("1106")->geometry().isEmpty());
+        QCOMPARE(second->geometry(), smallRect);
+        const int shown = second->framesPresented();
+        QTRY_VERIFY(second->framesPresented() > shown + 3);
+        QCOMPARE(second->currentFrame().size(), smallRect.size());
+        QTRY_COMPARE_WITH_TIMEOUT(window.mapView()->pageLoaded(), 1, CQELMapView::kCheckTimeoutMs + 3000);
+        QTRY_COMPARE(window.findChild<QWidget*>("1106")->geometry(), smallRect);
+        QVERIFY(second->geometry().isEmpty());
+    }
+    UseMapService(MapServer::ClosedUrl(), MapServer::ClosedUrl());
 }
 
 void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
@@ -593,6 +608,7 @@ void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
     zk::OpenDebugLogAt(home.filePath("DebugMsg.log"));
     {
         CZkViewerDlg window;
+        window.show();  // the map's engine starts after the window's first paint
         QTRY_COMPARE_WITH_TIMEOUT(window.mapView()->pageLoaded(), 1, 5000);
         OpenAndPlay(window, m_cameras.path(), 1);
         auto* latitude = window.findChild<CQELText*>("1022");
@@ -1077,8 +1093,11 @@ void MainWindowTest::pausedSeeksShowTheirPicturesAndStopEmptiesEverything() {
     }, "seek bar");
     QVERIFY(window.findChild<CQELText*>("1021")->text().startsWith(QStringLiteral("00:04 / ")));
     QTRY_VERIFY(!graph->seekPending());
+    const uint64_t before = window.player().GetPositionMs();
     seeksTo([&] { QTest::keyClick(&window, Qt::Key_Left); }, "left key");
-    QVERIFY(window.findChild<CQELText*>("1021")->text().startsWith(QStringLiteral("00:02 / ")));
+    QCOMPARE(window.player().GetPositionMs(), before - 2000);  // two seconds back, at once
+    QVERIFY(window.findChild<CQELText*>("1021")->text().startsWith(
+        CZkViewerDlg::FormatMinutesSeconds(before - 2000) + QStringLiteral(" / ")));
     QTRY_VERIFY(!graph->seekPending());
     seeksTo([&] {
         QTest::mouseClick(window.findChild<CQELButton*>("1010"), Qt::LeftButton, Qt::NoModifier,

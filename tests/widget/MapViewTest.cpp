@@ -2,8 +2,13 @@
 // browser engine, the marker and the route read back from the page, and the tile cache.
 #include "MapServer.h"
 #include "drivingdata/QELMapView.h"
+#include "drivingdata/QELTileSource.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -11,6 +16,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <sqlite3.h>
+
+#include <tuple>
+#include <vector>
 
 using namespace zk;
 
@@ -59,8 +69,11 @@ private slots:
     void conversionTable();
     void scriptSplitting();
     void markerAndRouteOnServedPage();
-    void unreachableServiceNeverNavigates();
+    void unreachableServiceShowsTheRouteOnTheNeutralBackground();
     void hangingServiceDoesNotBlock();
+    void tilesSeenOnlineShowOfflineAfterARestart();
+    void anOfflineTileFileNeedsNoNetwork();
+    void aDamagedTileFileIsSaidAndHarmless();
 };
 
 void MapViewTest::conversionTable_data() {
@@ -162,22 +175,35 @@ void MapViewTest::markerAndRouteOnServedPage() {
         10000));
 }
 
-void MapViewTest::unreachableServiceNeverNavigates() {
+// Without a network and with nothing cached the page still loads from the viewer's files: the
+// route and the marker on the neutral background, and a note that the map is offline.
+void MapViewTest::unreachableServiceShowsTheRouteOnTheNeutralBackground() {
     CQELTextData data;
     data.m_gps.push_back(Fix(1000, 3733.1234, 12659.8765, 7.6));
+    data.m_gps.push_back(Fix(2000, 3733.2234, 12659.9765, 8.6));
     CQELMapView view;
+    view.resize(320, 240);
+    view.show();
     QSignalSpy checked(&view, &CQELMapView::mapPageChecked);
+    QSignalSpy ready(&view, &CQELMapView::mapPageReady);
     MapService service;
     service.baseUrl = MapServer::ClosedUrl();
+    service.tileUrl = MapServer::ClosedUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png");
     view.LoadMapPage(&data, kPage, service);
     QVERIFY(checked.wait(5000));
     QCOMPARE(checked.at(0).at(0).toBool(), false);
-    QCOMPARE(view.pageLoaded(), 0);
-    QVERIFY(view.browser() == nullptr);
-    // The marker still follows the data; there is just no page to show it.
+    QCOMPARE(view.pageLoaded(), 1);
+    QVERIFY(ready.count() > 0 || ready.wait(30000));
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+    view.ShowTrack();
+    QCOMPARE(Ask(view, QStringLiteral("javascript:trackLength()")), QStringLiteral("2"));
     view.UpdateMarker(0);
     QCOMPARE(QString::asprintf("%lf", view.latitude()), QStringLiteral("37.552057"));
-    QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QString());
+    QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("126.997942,37.552057"));
+    QCOMPARE(view.note(), QStringLiteral("offline: cached map tiles"));
+    QCOMPARE(Ask(view, QStringLiteral("javascript:shownNote()")), view.note());
+    QCOMPARE(Ask(view, QStringLiteral("javascript:loadedTiles()")), QStringLiteral("0"));
+    QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::Cache);
 }
 
 void MapViewTest::hangingServiceDoesNotBlock() {
@@ -196,7 +222,169 @@ void MapViewTest::hangingServiceDoesNotBlock() {
     QVERIFY(checked.wait(CQELMapView::kCheckTimeoutMs + 2000));
     QCOMPARE(checked.at(0).at(0).toBool(), false);
     QVERIFY(clock.elapsed() < CQELMapView::kCheckTimeoutMs + 1500);
-    QCOMPARE(view.pageLoaded(), 0);
+    QCOMPARE(view.pageLoaded(), 1);  // with the cached tiles
+}
+
+// Tiles fetched while the service answered are shown by a new map (a restart) without it.
+void MapViewTest::tilesSeenOnlineShowOfflineAfterARestart() {
+    CQELTextData data;
+    data.m_gps.push_back(Fix(1000, 3733.1234, 12659.8765, 7.6));
+    MapService service;
+    int online = 0;
+    {
+        MapServer server;
+        service = Service(server);
+        CQELMapView view;
+        view.resize(320, 240);
+        view.show();
+        QSignalSpy ready(&view, &CQELMapView::mapPageReady);
+        view.LoadMapPage(&data, kPage, service);
+        QVERIFY(ready.wait(30000));
+        QCOMPARE(view.note(), QString());
+        view.UpdateMarker(0);
+        QVERIFY(QTest::qWaitFor([&] { return Ask(view, QStringLiteral("javascript:loadedTiles()")).toInt() > 0; }, 20000));
+        online = server.count("GET", "/tiles/");
+        QVERIFY(online > 0);
+    }
+    // The same service, now gone.
+    CQELMapView later;
+    later.resize(320, 240);
+    later.show();
+    QSignalSpy ready(&later, &CQELMapView::mapPageReady);
+    later.LoadMapPage(&data, kPage, service);
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(later.tileSource()->mode(), CQELTileSource::Mode::Cache);
+    later.UpdateMarker(0);
+    QVERIFY(QTest::qWaitFor([&] { return Ask(later, QStringLiteral("javascript:loadedTiles()")).toInt() > 0; }, 20000));
+    QVERIFY(later.tileSource()->servedFromCache() > 0);
+    QCOMPARE(Ask(later, QStringLiteral("javascript:shownNote()")), QStringLiteral("offline: cached map tiles"));
+}
+
+namespace {
+
+// A one-colour 256 x 256 PNG tile.
+QByteArray TilePicture(QRgb colour) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An MBTiles 1.3 file: metadata and tiles rows (zoom, column, TMS row, picture).
+bool WriteMbtiles(const QString& path, const std::vector<std::tuple<int, int, int, QByteArray>>& tiles,
+                  const char* attribution) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        return false;
+    }
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE metadata (name text, value text);"
+                           "CREATE TABLE tiles (zoom_level integer, tile_column integer, "
+                           "tile_row integer, tile_data blob);"
+                           "INSERT INTO metadata VALUES ('format', 'png');",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* meta = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO metadata VALUES ('attribution', ?1)", -1, &meta, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(meta, 1, attribution, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+         sqlite3_step(meta) == SQLITE_DONE;
+    sqlite3_finalize(meta);
+    for (const auto& [z, x, row, picture] : tiles) {
+        sqlite3_stmt* insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_bind_int(insert, 1, z) == SQLITE_OK && sqlite3_bind_int(insert, 2, x) == SQLITE_OK &&
+             sqlite3_bind_int(insert, 3, row) == SQLITE_OK &&
+             sqlite3_bind_blob(insert, 4, picture.constData(), static_cast<int>(picture.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+             sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+// Whether the page shows the tile of that address, loaded and whole.
+bool TileShown(QWebEngineView* browser, const QString& address) {
+    bool answered = false;
+    bool shown = false;
+    browser->page()->runJavaScript(
+        QStringLiteral("(function(){var i=document.querySelector('img[src=\"%1\"]');"
+                       "return !!(i && i.classList.contains('leaflet-tile-loaded') && i.naturalWidth===256);})()")
+            .arg(address),
+        [&](const QVariant& result) {
+            shown = result.toBool();
+            answered = true;
+        });
+    return QTest::qWaitFor([&] { return answered; }, 10000) && shown;
+}
+
+}  // namespace
+
+// An MBTiles file serves the page with no network and no server: its rows count from the south.
+void MapViewTest::anOfflineTileFileNeedsNoNetwork() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("area.mbtiles");
+    // Zoom 1: only the northern row exists (TMS row 1 is the page's row 0).
+    QVERIFY(WriteMbtiles(file, {{1, 0, 1, TilePicture(qRgb(200, 30, 30))}, {1, 1, 1, TilePicture(qRgb(30, 200, 30))}},
+                         "Test area tiles"));
+    CQELTextData data;
+    MapService service;
+    service.baseUrl = MapServer::ClosedUrl();
+    service.tileFile = file;
+    CQELMapView view;
+    view.resize(320, 240);
+    view.show();
+    QSignalSpy checked(&view, &CQELMapView::mapPageChecked);
+    QSignalSpy ready(&view, &CQELMapView::mapPageReady);
+    view.LoadMapPage(&data, kPage, service);
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::File);
+    QCOMPARE(view.note(), QString());
+    view.browser()->page()->runJavaScript(QStringLiteral("map.setView([0, 0], 1);"));
+    QVERIFY(QTest::qWaitFor([&] { return TileShown(view.browser(), QStringLiteral("zktile:/1/0/0")); }, 20000));
+    QVERIFY(TileShown(view.browser(), QStringLiteral("zktile:/1/1/0")));
+    QVERIFY(!TileShown(view.browser(), QStringLiteral("zktile:/1/0/1")));  // no such row in the file
+    QCOMPARE(view.tileSource()->fileAttribution(), QStringLiteral("Test area tiles"));
+    bool answered = false;
+    QString attribution;
+    view.browser()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"),
+        [&](const QVariant& r) {
+            attribution = r.toString();
+            answered = true;
+        });
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 10000));
+    QVERIFY2(attribution.contains(QStringLiteral("Test area tiles")), qPrintable(attribution));
+}
+
+// A file that is no MBTiles file (or none at all): the log says so, the map shows its
+// background with a note, and nothing breaks.
+void MapViewTest::aDamagedTileFileIsSaidAndHarmless() {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.mbtiles");
+    QFile out(damaged);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(8192, 'x'));
+    out.close();
+    for (const QString& file : {damaged, dir.filePath("missing.mbtiles")}) {
+        CQELTextData data;
+        data.m_gps.push_back(Fix(1000, 3733.1234, 12659.8765, 7.6));
+        MapService service;
+        service.tileFile = file;
+        CQELMapView view;
+        view.resize(320, 240);
+        view.show();
+        QSignalSpy ready(&view, &CQELMapView::mapPageReady);
+        view.LoadMapPage(&data, kPage, service);
+        QVERIFY(ready.wait(30000));
+        QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::None);
+        QVERIFY(view.note().startsWith(QStringLiteral("offline: no map tiles")));
+        QCOMPARE(Ask(view, QStringLiteral("javascript:shownNote()")), view.note());
+        view.UpdateMarker(0);
+        QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("126.997942,37.552057"));
+    }
 }
 
 int main(int argc, char** argv) {

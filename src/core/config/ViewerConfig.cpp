@@ -6,6 +6,8 @@
 #include <tinyxml.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QSet>
 
 #include <cstdio>
@@ -225,6 +227,7 @@ bool CViewerConfig::LoadFile(const QString& path) {
         Report("%s(line:%d) xml document has no lstrings element\n", kOperation, __LINE__);
         return false;
     }
+    m_configFolder = QFileInfo(path).absolutePath();
     _parseConfig(configs);
     _parseLString(lstrings);
     return true;
@@ -296,6 +299,14 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
         };
         webAddress("base", m_mapService.baseUrl);
         webAddress("tiles", m_mapService.tileUrl);
+        // An offline tile file: the map needs no network at all then.
+        if (const char* tiles = map->Attribute("tiles")) {
+            const QString text = QString::fromUtf8(tiles).trimmed();
+            static const QLatin1String kFile("mbtiles:");
+            if (text.startsWith(kFile) && text.size() > kFile.size()) {
+                m_mapService.tileFile = QDir(m_configFolder).absoluteFilePath(text.mid(kFile.size()));
+            }
+        }
         if (const char* attribution = map->Attribute("attribution")) {
             m_mapService.attribution = QString::fromUtf8(attribution);
         }

@@ -36,6 +36,9 @@ struct MapService {
     QString tileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
     QString attribution = QStringLiteral(
         "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors");
+    // An offline tile file (MBTiles) instead of the service: tiles="mbtiles:PATH", the path
+    // made absolute against the configuration file's folder. Empty: the service.
+    QString tileFile;
 };
 
 // Converts a UTF-8 text from the configuration file or a card to a UI string.
@@ -103,6 +106,7 @@ private:
 
     void InsertLanguageTable();
     void _parseConfig(const TiXmlElement* configs);
+    QString m_configFolder;  // of the file being loaded
     void _parseLString(const TiXmlElement* lstrings);
     void AddFolder(const TiXmlElement* dir, int32_t& currentKvfsp);
 
