@@ -297,7 +297,7 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
     case GST_MESSAGE_ASYNC_DONE:
         // A flushing seek has settled: the pipeline's own position is the new one from now on.
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_graph.get())) {
-            self->m_seekTarget = -1;
+            self->m_seekSettled = true;
         }
         break;
     case GST_MESSAGE_STATE_CHANGED:
@@ -716,17 +716,25 @@ HRESULT CQELPlaybackGraph::GetPosition(int64_t* position) {
         *position = m_cachedDuration;  // at the end of the stream
         return S_OK;
     }
-    if (const int64_t target = m_seekTarget; target >= 0) {
-        // A seek still settling reads as its target. Asked without waiting: should its end
-        // ever go unreported, the pipeline's own state says it is over.
-        if (gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+    const int64_t target = m_seekTarget;
+    // A seek still settling reads as its target (asked without waiting). Once the pipeline says
+    // it has settled, its own position counts as soon as it can tell one: between the flush and
+    // the first picture of the new place it cannot, and would read as 0.
+    if (target >= 0 && !m_seekSettled &&
+        gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+        *position = target;
+        return S_OK;
+    }
+    gint64 ns = 0;
+    const bool known = gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
+    if (target >= 0) {
+        if (!known || (ns == 0 && target > 0)) {
             *position = target;
             return S_OK;
         }
         m_seekTarget = -1;
     }
-    gint64 ns = 0;
-    if (!gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns)) {
+    if (!known) {
         return E_FAIL;
     }
     *position = ns / 100;
@@ -764,6 +772,7 @@ HRESULT CQELPlaybackGraph::SetPosition(int64_t position) {
     m_ended = false;
     position = std::max<int64_t>(position, 0);
     // Asked for before the seek goes out: its settling may be reported at once.
+    m_seekSettled = false;
     m_seekTarget = position;
     if (!Seek(position * 100, m_appliedRate)) {
         m_seekTarget = -1;

@@ -113,9 +113,10 @@ private:
     quint64 m_generation = 0;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_failed{false};
-    // Where a seek that has not settled yet goes (100 ns units), -1 for none; cleared by the
-    // pipeline's streaming side when the seek is done.
+    // Where a seek that has not settled yet goes (100 ns units), -1 for none; cleared once the
+    // pipeline has settled and tells its position again.
     std::atomic<int64_t> m_seekTarget{-1};
+    std::atomic<bool> m_seekSettled{true};  // the pipeline reported the last seek done
 };
 
 }  // namespace zk
