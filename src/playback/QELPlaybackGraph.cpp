@@ -2,6 +2,8 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace zk {
 
@@ -59,18 +62,6 @@ GstElement* Row(const char* name, std::initializer_list<GstElement*> elements) {
         gst_element_add_pad(bin, gst_ghost_pad_new("src", src.get()));
     }
     return bin;
-}
-
-// The caps of a pane's pictures: its size, BGRx, square pixels. A pane out of sight (empty)
-// takes the decoder's pictures as they are, so nothing is scaled or converted for it.
-GstCapsRef PaneCaps(QSize size) {
-    if (size.isEmpty()) {
-        return GstCapsRef(gst_caps_new_empty_simple("video/x-raw"));
-    }
-    return GstCapsRef(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
-                                          G_TYPE_INT, size.width(), "height", G_TYPE_INT,
-                                          size.height(), "pixel-aspect-ratio", GST_TYPE_FRACTION,
-                                          1, 1, nullptr));
 }
 
 GstElement* CapsFilter(const char* caps) {
@@ -150,55 +141,31 @@ HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
     return S_OK;
 }
 
-// A mapped picture buffer kept alive for as long as a QImage shows it. It holds the buffer,
-// not the sink's sample: the sink reuses its sample object and cannot give the next one the
-// new caps while a pane still holds the old one, so pictures after a resize would arrive
-// described with the old size.
-struct MappedPicture {
-    GstBufferRef buffer;
-    GstMapInfo map;
-
-    static void Release(void* data) {
-        auto* self = static_cast<MappedPicture*>(data);
-        gst_buffer_unmap(self->buffer.get(), &self->map);
-        delete self;
-    }
-};
-
-// One camera's renderer: hands pane-sized pictures to its window and keeps the last native
-// frame for capture. Callbacks run on the streaming thread.
+// One camera's renderer: takes the decoder's pictures at their own size and makes each pane's
+// picture itself, scaling (bilinear) and converting in one pass over the small result with
+// libyuv. A size change of the pane needs no renegotiation of the graph: the next picture is
+// simply made at the new size. The last native frame is kept for capture. Callbacks run on the
+// camera's streaming thread.
 struct CQELPlaybackGraph::Renderer {
     IQELVideoWindow* window = nullptr;
-    GstElement* scaleCaps = nullptr;  // owned by the bin
     QMutex mutex;
     GstSampleRef native;
-    QSize size;     // the pane's size, empty while it is out of sight; guarded by `mutex`
-    QSize applied;  // the size the scaler's caps ask for; streaming thread only
+    QSize size;                  // the pane's size, empty while it is out of sight; guarded by `mutex`
+    std::vector<uint8_t> planes;  // the scaled picture's planes; streaming thread only
 
     QSize PaneSize() {
         QMutexLocker lock(&mutex);
         return size;
     }
 
-    // Runs on the camera's streaming thread as each decoded picture enters the renderer. A new
-    // pane size reaches the caps filter here, between two pictures: changed from the window
-    // thread, it could land while a picture is between the scaler and the converter, which
-    // then cannot make the new size from the old one and stops the whole graph.
+    // Keeps each decoded picture, as it enters the renderer, for capture.
     static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         auto* self = static_cast<Renderer*>(data);
         const GstCapsRef caps(gst_pad_get_current_caps(pad));
         GstSampleRef sample(
             gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps.get(), nullptr, nullptr));
-        QSize size;
-        {
-            QMutexLocker lock(&self->mutex);
-            self->native = std::move(sample);
-            size = self->size;
-        }
-        if (self->scaleCaps && size != self->applied) {
-            self->applied = size;
-            g_object_set(self->scaleCaps, "caps", PaneCaps(size).get(), nullptr);
-        }
+        QMutexLocker lock(&self->mutex);
+        self->native = std::move(sample);
         return GST_PAD_PROBE_OK;
     }
 
@@ -207,7 +174,7 @@ struct CQELPlaybackGraph::Renderer {
         if (!sample) {
             return GST_FLOW_EOS;
         }
-        static_cast<Renderer*>(data)->Present(std::move(sample));
+        static_cast<Renderer*>(data)->Present(sample.get());
         return GST_FLOW_OK;
     }
 
@@ -216,38 +183,61 @@ struct CQELPlaybackGraph::Renderer {
     static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data) {
         GstSampleRef sample(gst_app_sink_pull_preroll(sink));
         if (sample) {
-            static_cast<Renderer*>(data)->Present(std::move(sample));
+            static_cast<Renderer*>(data)->Present(sample.get());
         }
         return GST_FLOW_OK;
     }
 
-    void Present(GstSampleRef sample) {
-        Renderer* self = this;
-        QImage frame;
+    void Present(GstSample* sample) {
+        const QSize pane = PaneSize();
         GstVideoInfo info;
-        // Only a picture already scaled for the pane is shown: one still on its way from before
-        // the pane's size changed (or a native one for a pane out of sight) only counts.
-        if (!self->PaneSize().isEmpty() &&
-            gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
-            GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRx) {
-            GstBufferRef buffer(gst_buffer_ref(gst_sample_get_buffer(sample.get())));
-            sample.reset();  // the sink's sample is free for the next picture's caps
-            GstMapInfo map;
-            const gsize needed = static_cast<gsize>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) *
-                                 static_cast<gsize>(GST_VIDEO_INFO_HEIGHT(&info));
-            if (gst_buffer_map(buffer.get(), &map, GST_MAP_READ)) {
-                if (map.size >= needed) {
-                    // The picture borrows the buffer's memory until the pane lets go of it.
-                    auto* mapped = new MappedPicture{std::move(buffer), map};
-                    frame = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                                   GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32,
-                                   &MappedPicture::Release, mapped);
-                } else {
-                    gst_buffer_unmap(buffer.get(), &map);  // smaller than its caps say: not shown
-                }
-            }
+        if (pane.isEmpty() || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+            GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420) {
+            window->PresentFrame(QImage());  // out of sight: only counted
+            return;
         }
-        self->window->PresentFrame(frame);
+        GstVideoFrame frame;
+        if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+            window->PresentFrame(QImage());
+            return;
+        }
+        const int width = pane.width();
+        const int height = pane.height();
+        const int chromaWidth = (width + 1) / 2;
+        const int chromaHeight = (height + 1) / 2;
+        const auto* y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        const auto* u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
+        const auto* v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
+        int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+        int uStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
+        int vStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
+        if (GST_VIDEO_INFO_WIDTH(&info) != width || GST_VIDEO_INFO_HEIGHT(&info) != height) {
+            planes.resize(static_cast<size_t>(width) * height +
+                          2 * static_cast<size_t>(chromaWidth) * chromaHeight);
+            uint8_t* sy = planes.data();
+            uint8_t* su = sy + static_cast<size_t>(width) * height;
+            uint8_t* sv = su + static_cast<size_t>(chromaWidth) * chromaHeight;
+            libyuv::I420Scale(y, yStride, u, uStride, v, vStride, GST_VIDEO_INFO_WIDTH(&info),
+                              GST_VIDEO_INFO_HEIGHT(&info), sy, width, su, chromaWidth, sv,
+                              chromaWidth, width, height, libyuv::kFilterBilinear);
+            y = sy;
+            u = su;
+            v = sv;
+            yStride = width;
+            uStride = vStride = chromaWidth;
+        }
+        // libyuv's ARGB is B, G, R, A in memory: the pane's 32-bit RGB picture. The matrix is the
+        // stream's: BT.709 for HD streams that say so, full-range BT.601 for JPEG pictures, else
+        // BT.601.
+        QImage picture(width, height, QImage::Format_RGB32);
+        const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
+        auto convert = colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? libyuv::J420ToARGB
+                       : colour.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? libyuv::H420ToARGB
+                                                                        : libyuv::I420ToARGB;
+        convert(y, yStride, u, uStride, v, vStride, picture.bits(),
+                static_cast<int>(picture.bytesPerLine()), width, height);
+        gst_video_frame_unmap(&frame);
+        window->PresentFrame(picture);
     }
 };
 
@@ -456,32 +446,17 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
     if (hr != S_OK) {
         return hr;
     }
-    // Renderer: pictures scaled to the pane inside the pipeline; the native frame is only
-    // kept (by reference) for capture.
+    // Renderer: the decoder's pictures at their own size; the pane's picture is made from each
+    // (see Renderer), and the native frame is kept (by reference) for capture.
     auto renderer = std::make_unique<Renderer>();
     renderer->window = m_windows[camera];
     renderer->size = renderer->window ? renderer->window->PaneSize() : QSize();
     GstElement* appsink = Make("appsink", "sink");
     GstElement* bin = nullptr;
     if (renderer->window) {
-        renderer->scaleCaps = CapsFilter("video/x-raw");
-        if (renderer->scaleCaps) {
-            renderer->applied = renderer->size;
-            g_object_set(renderer->scaleCaps, "caps", PaneCaps(renderer->size).get(), nullptr);
-        }
-        // Scale first, on the decoder's planes, then convert the small picture, without
-        // dithering. Nearest-neighbour keeps two 1080p/720p panes within a few percent of the
-        // decoding cost on two cores; bilinear costs a third more CPU for a softer preview.
-        GstElement* scale = Make("videoscale");
-        GstElement* convert = Make("videoconvert");
-        if (scale && convert) {
-            gst_util_set_object_arg(G_OBJECT(scale), "method", "nearest-neighbour");
-            // The picture fills its pane, whatever the shapes: no borders are added.
-            g_object_set(scale, "add-borders", FALSE, nullptr);
-            gst_util_set_object_arg(G_OBJECT(convert), "dither", "none");
-            gst_util_set_object_arg(G_OBJECT(convert), "chroma-resampler", "nearest");
-        }
-        bin = Row(rendererName, {scale, convert, renderer->scaleCaps, appsink});
+        // The decoders give I420, which passes the camera's converter untouched; any other
+        // format is converted to it there, at its own size.
+        bin = Row(rendererName, {CapsFilter("video/x-raw,format=I420"), appsink});
     } else {
         bin = Row(rendererName, {appsink});
     }
@@ -793,10 +768,10 @@ HRESULT CQELPlaybackGraph::RepaintMainVideo() {
 HRESULT CQELPlaybackGraph::RepositionVideo() {
     for (int i = 0; i < 4 && i < m_channels && i < m_videoPinCount; ++i) {
         Renderer* r = m_renderers[i].get();
-        if (!r || !r->window || !r->scaleCaps) {
+        if (!r || !r->window) {
             continue;
         }
-        // The camera's next picture takes the size to the scaler.
+        // The camera's next picture is made at that size.
         const QSize size = r->window->PaneSize();
         QMutexLocker lock(&r->mutex);
         r->size = size;

@@ -344,6 +344,38 @@ TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
     EXPECT_EQ(graph->state(), zk::Stopped);
 }
 
+// A pane's picture is the camera's frame scaled smoothly to the pane, in the right colours: it
+// matches a reference scaling of the same native frame, pixel for pixel within a small error.
+TEST_F(PlaybackTest, PanePicturesMatchAReferenceScaling) {
+    ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
+    m_pane1.Resize(QSize(200, 150));
+    m_pane2.Resize(QSize(90, 70));
+    m_player.graph()->RepositionVideo();
+    ASSERT_TRUE(m_player.SeekMs(1200));  // paused: the frame of that moment is shown
+    ASSERT_TRUE(WaitFor([&] {
+        return !m_player.graph()->seekPending() && m_pane1.Last().size() == QSize(200, 150) &&
+               m_pane2.Last().size() == QSize(90, 70);
+    }));
+    for (int camera = 0; camera < 2; ++camera) {
+        const QImage shown = (camera == 0 ? m_pane1 : m_pane2).Last().convertToFormat(QImage::Format_RGB32);
+        QImage native;
+        ASSERT_TRUE(m_player.CaptureFrame(camera, native));
+        const QImage reference = native.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+        double total = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                         std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = total / (3.0 * shown.width() * shown.height());
+        EXPECT_LT(mean, 6.0) << "camera " << camera;
+    }
+}
+
 TEST_F(PlaybackTest, CaptureIsTheNativeFrameOfTheCamera) {
     ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
     ASSERT_TRUE(m_player.SeekMs(1000));
