@@ -27,6 +27,18 @@ TEST(KvfsTool, PlanOfACard) {
     EXPECT_EQ(Kvfs({"plan", "-5"}).exitCode, 2);
 }
 
+// A formatted card image of sizeMB (8 MB FAT) holding one recording in NORMAL.
+QString CardWithOneRecording(const QTemporaryDir& dir, int sizeMB, const QString& name,
+                             const QByteArray& bytes) {
+    const QString image = dir.filePath("card.img");
+    const QString source = dir.filePath(name);
+    const bool made = Kvfs({"mkimage", image, QString::number(sizeMB)}).exitCode == 0 &&
+                      Kvfs({"format", image, "--fat-mb", "8"}).exitCode == 0 &&
+                      zktest::WriteFile(source, bytes) &&
+                      Kvfs({"put", image, "NORMAL", source}).exitCode == 0;
+    return made ? image : QString();
+}
+
 // Sizes no card can be formatted at: never a negative size or share, never "OK".
 TEST(KvfsTool, PlansOfCardsTooSmallOrTooLarge) {
     struct Case {
@@ -72,12 +84,8 @@ TEST(KvfsTool, ImagesOfImpossibleSizesAreRefused) {
 // the card stay.
 TEST(KvfsTool, AFormatThatCannotFitLeavesTheCardAlone) {
     QTemporaryDir dir;
-    const QString image = dir.filePath("card.img");
-    ASSERT_EQ(Kvfs({"mkimage", image, "300"}).exitCode, 0);
-    ASSERT_EQ(Kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
-    const QString source = dir.filePath("rec.avi");
-    ASSERT_TRUE(zktest::WriteFile(source, QByteArray(70000, 'r')));
-    ASSERT_EQ(Kvfs({"put", image, "NORMAL", source}).exitCode, 0);
+    const QString image = CardWithOneRecording(dir, 300, "rec.avi", QByteArray(70000, 'r'));
+    ASSERT_FALSE(image.isEmpty());
     auto digest = [&] {
         QFile f(image);
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -98,12 +106,9 @@ TEST(KvfsTool, AFormatThatCannotFitLeavesTheCardAlone) {
 // guessed is never followed, even when the copy then fails.
 TEST(KvfsTool, GetNeverWritesThroughAPlantedLink) {
     QTemporaryDir dir;
-    const QString image = dir.filePath("card.img");
-    ASSERT_EQ(Kvfs({"mkimage", image, "128"}).exitCode, 0);
-    ASSERT_EQ(Kvfs({"format", image, "--fat-mb", "8"}).exitCode, 0);
-    const QString source = dir.filePath("NORMAL_20120304_101500.avi");
-    ASSERT_TRUE(zktest::WriteFile(source, QByteArray(5000, 'r')));
-    ASSERT_EQ(Kvfs({"put", image, "NORMAL", source}).exitCode, 0);
+    const QString image =
+        CardWithOneRecording(dir, 128, "NORMAL_20120304_101500.avi", QByteArray(5000, 'r'));
+    ASSERT_FALSE(image.isEmpty());
     const QString victim = dir.filePath("victim.txt");
     ASSERT_TRUE(zktest::WriteFile(victim, "keep me"));
     const QString out = dir.filePath("out/copy.avi");

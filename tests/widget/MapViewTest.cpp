@@ -60,6 +60,15 @@ QString Ask(CQELMapView& view, const QString& script) {
     return answer;
 }
 
+// Shows a map of the pane's size, loads its page and waits until the page is ready.
+bool ShowPage(CQELMapView& view, const CQELTextData* data, const MapService& service) {
+    view.resize(320, 240);
+    view.show();
+    QSignalSpy ready(&view, &CQELMapView::mapPageReady);
+    view.LoadMapPage(data, kPage, service);
+    return (ready.count() > 0 || ready.wait(30000)) && ready.at(0).at(0).toBool();
+}
+
 }  // namespace
 
 class MapViewTest : public QObject {
@@ -235,11 +244,7 @@ void MapViewTest::tilesSeenOnlineShowOfflineAfterARestart() {
         MapServer server;
         service = Service(server);
         CQELMapView view;
-        view.resize(320, 240);
-        view.show();
-        QSignalSpy ready(&view, &CQELMapView::mapPageReady);
-        view.LoadMapPage(&data, kPage, service);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ShowPage(view, &data, service));
         QCOMPARE(view.note(), QString());
         view.UpdateMarker(0);
         QVERIFY(QTest::qWaitFor([&] { return Ask(view, QStringLiteral("javascript:loadedTiles()")).toInt() > 0; }, 20000));
@@ -248,11 +253,7 @@ void MapViewTest::tilesSeenOnlineShowOfflineAfterARestart() {
     }
     // The same service, now gone.
     CQELMapView later;
-    later.resize(320, 240);
-    later.show();
-    QSignalSpy ready(&later, &CQELMapView::mapPageReady);
-    later.LoadMapPage(&data, kPage, service);
-    QVERIFY(ready.wait(30000));
+    QVERIFY(ShowPage(later, &data, service));
     QCOMPARE(later.tileSource()->mode(), CQELTileSource::Mode::Cache);
     later.UpdateMarker(0);
     QVERIFY(QTest::qWaitFor([&] { return Ask(later, QStringLiteral("javascript:loadedTiles()")).toInt() > 0; }, 20000));
@@ -333,12 +334,8 @@ void MapViewTest::anOfflineTileFileNeedsNoNetwork() {
     service.baseUrl = MapServer::ClosedUrl();
     service.tileFile = file;
     CQELMapView view;
-    view.resize(320, 240);
-    view.show();
     QSignalSpy checked(&view, &CQELMapView::mapPageChecked);
-    QSignalSpy ready(&view, &CQELMapView::mapPageReady);
-    view.LoadMapPage(&data, kPage, service);
-    QVERIFY(ready.wait(30000));
+    QVERIFY(ShowPage(view, &data, service));
     QCOMPARE(checked.count(), 1);
     QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::File);
     QCOMPARE(view.note(), QString());
@@ -374,11 +371,7 @@ void MapViewTest::aDamagedTileFileIsSaidAndHarmless() {
         MapService service;
         service.tileFile = file;
         CQELMapView view;
-        view.resize(320, 240);
-        view.show();
-        QSignalSpy ready(&view, &CQELMapView::mapPageReady);
-        view.LoadMapPage(&data, kPage, service);
-        QVERIFY(ready.wait(30000));
+        QVERIFY(ShowPage(view, &data, service));
         QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::None);
         QVERIFY(view.note().startsWith(QStringLiteral("offline: no map tiles")));
         QCOMPARE(Ask(view, QStringLiteral("javascript:shownNote()")), view.note());
