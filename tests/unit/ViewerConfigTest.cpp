@@ -266,6 +266,13 @@ const BrokenCase kBrokenCases[] = {
          return "<root><configs" + attributes + "/><lstrings/></root>";
      },
      "Can not configuration file"},
+    // A UTF-8 sequence cut short made the parser read past its buffer (found by the fuzzer).
+    {"Utf8CutShortAtTheEnd",
+     [] { return QByteArray("<root><configs/><lstrings><lstring id=\"\xe3\x83\xab\xe3\x83"); },
+     "Can not configuration file"},
+    {"Utf8CutShortInAName",
+     [] { return QByteArray("<root><configs/><lstrings><a\xe3\x83 b=\"1\"/></lstrings></root>"); },
+     "Can not configuration file"},
     {"NoRoot", [] { return QByteArray("<?xml version=\"1.0\"?><!-- nothing -->"); },
      "xml document has no root element"},
     {"NoConfigs",

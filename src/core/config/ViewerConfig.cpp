@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <algorithm>
@@ -157,7 +158,16 @@ bool IsParsableFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > CViewerConfig::kMaxFileSize) {
         return false;
     }
-    const XmlShape shape = MeasureXml(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // The parser steps over a UTF-8 sequence by the length its first byte announces: a sequence
+    // cut short (at the end of the file, or by the next byte) makes it read past its buffer.
+    // The file is UTF-8; anything else is refused before parsing.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        return false;
+    }
+    const XmlShape shape = MeasureXml(bytes);
     return shape.deepest <= CViewerConfig::kMaxNesting &&
            shape.mostAttributes <= CViewerConfig::kMaxAttributes;
 }
