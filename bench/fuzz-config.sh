@@ -23,4 +23,4 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src
   "$root/src/core/config/StringKey.cpp" "$root/src/core/log/DebugLog.cpp" \
   "$root/src/platform/AppFolders.cpp" \
   $(pkg-config --libs Qt6Core tinyxml) -o "$work/fuzz_config"
-"$work/fuzz_config" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 "$work/corpus"
+"$work/fuzz_config" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=8192 -rss_limit_mb=2048 "$work/corpus"

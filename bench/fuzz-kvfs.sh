@@ -31,4 +31,4 @@ for c in disk device format partition; do
 done
 clang++ "${flags[@]}" -std=c++20 "$root/bench/fuzz_kvfs.cpp" "$work"/*.o -lfdisk -lz -lpthread \
   -o "$work/fuzz_kvfs"
-"$work/fuzz_kvfs" -max_total_time="$seconds" -max_len=1200000 -rss_limit_mb=2048 "$work/corpus"
+"$work/fuzz_kvfs" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=1200000 -rss_limit_mb=2048 "$work/corpus"
