@@ -278,7 +278,6 @@ QString CQELFileManager::MakeUniquePath(const QString& path) {
     const qsizetype dot = path.lastIndexOf('.');
     const qsizetype cut = dot > slash ? dot : path.size();
     const QString base = path.left(cut);
-    const QString extension = path.mid(cut);
     const QFileInfo baseInfo(base);
     QDir dir(baseInfo.path());
     const QString prefix = baseInfo.fileName();
@@ -294,7 +293,7 @@ QString CQELFileManager::MakeUniquePath(const QString& path) {
     // cannot be looked at (too long, a folder that cannot be read) gives none at all: trying
     // further numbers would fail the same way for ever.
     for (int n = matching; n < matching + kMaxCountedNames; ++n) {
-        const QString candidate = base + QStringLiteral("(%1)").arg(n) + extension;
+        const QString candidate = CountedName(path, n);
         struct stat st {};
         // lstat: a link, even one pointing nowhere, takes its name.
         if (lstat(QFile::encodeName(candidate).constData(), &st) == 0) {
