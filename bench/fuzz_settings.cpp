@@ -1,6 +1,6 @@
 // libFuzzer target for the settings files' readers: any 0 to 1000-byte "setup.cfg" or
 // "setting.cfg" must load or be refused without a crash or a read past its buffers.
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 
 #include <unistd.h>
 

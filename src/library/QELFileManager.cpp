@@ -1,5 +1,7 @@
 #include "library/QELFileManager.h"
 
+#include "card/DiskAccess.h"
+
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "kvfs_system.h"
@@ -120,12 +122,13 @@ int CQELFileManager::ScanDrives() {
         entry.diskPath = QFile::encodeName(drive.diskPath);
         // Opened as the user may (directly, or through the disk service): the check reads
         // through that same descriptor.
-        const int fd = OpenRawDisk(drive.diskPath, true);
-        if (fd < 0) {
+        const CardDevice device = OpenCardDevice(QFile::encodeName(drive.diskPath).toStdString(), false);
+        if (device.fd < 0) {
+            DeveloperPrint("%s\n", device.error.c_str());
             continue;
         }
-        const int check = ZK_KvFS_Check_KvFS_partition_Fd(fd);
-        close(fd);
+        const int check = ZK_KvFS_Check_KvFS_partition_Fd(device.fd);
+        close(device.fd);
         DeveloperPrint("check KvFS partition [%d]\n", check);
         if (check != 0) {
             entry.sourceKind = SOURCE_KVFS;
@@ -286,14 +289,17 @@ bool CQELFileManager::OpenKvFS(const DriveEntry& entry) {
     // Read and write when permitted, else read only; through the disk service when the user
     // may not open the device node.
     bool writable = true;
-    int fd = OpenRawDisk(QFile::decodeName(entry.diskPath), true);
-    if (fd < 0) {
+    CardDevice device = OpenCardDevice(entry.diskPath.toStdString(), true);
+    if (device.fd < 0) {
         writable = false;
-        fd = OpenRawDisk(QFile::decodeName(entry.diskPath), false);
+        device = OpenCardDevice(entry.diskPath.toStdString(), false);
     }
-    const int opened = fd < 0 ? KVFS_E_ACCES : ZK_KvFS_Device_Open_Fd(fd, writable, m_device.get());
-    if (fd >= 0) {
-        close(fd);
+    const int opened = device.fd < 0 ? KVFS_E_ACCES
+                                     : ZK_KvFS_Device_Open_Fd(device.fd, writable, m_device.get());
+    if (device.fd >= 0) {
+        close(device.fd);
+    } else {
+        DeveloperPrint("%s\n", device.error.c_str());
     }
     if (opened != 0) {
         m_device.reset();

@@ -1,6 +1,7 @@
 // Toolbar commands of the main window: the recorder's settings and formatting the card.
 #include "core/config/ViewerConfig.h"
-#include "dialogs/formatter/CardFormat.h"
+#include "card/CardFormat.h"
+#include "card/DiskAccess.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/settings/SettingDlg.h"
 #include "drivingdata/GSensorDlg.h"
@@ -19,6 +20,8 @@
 #include <QProgressBar>
 #include <QTemporaryFile>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 using namespace zk;
 
@@ -125,8 +128,10 @@ void CZkViewerDlg::OnClickFormat() {
         return;
     }
     // The new card is not mounted: its settings file and the installer are written into its
-    // FAT file system directly.
+    // FAT file system directly, through the card opened as the user may (directly or through
+    // the disk service).
     const std::string disk = QFile::encodeName(formatter.formattedDisk()).toStdString();
+    const CardDevice card = OpenCardDevice(disk, true);
     const uint64_t fatStart = formatter.fatStartSector();
     RecorderSettingData defaults;
     ResetRecorderSettingData(defaults);
@@ -137,8 +142,9 @@ void CZkViewerDlg::OnClickFormat() {
                                       static_cast<qint64>(bytes.size())) ==
                        static_cast<qint64>(bytes.size()) &&
                    settingsFile.flush();
-    written = written && WriteFileIntoFat(disk, fatStart, "setup.cfg",
-                                          QFile::encodeName(settingsFile.fileName()).toStdString());
+    written = written && card.fd >= 0 &&
+              WriteFileIntoFatThroughFd(card.fd, fatStart, "setup.cfg",
+                                        QFile::encodeName(settingsFile.fileName()).toStdString());
     if (!written) {
         CQELDialogs::Message(this, windowTitle(),
                              QStringLiteral("%1: setup.cfg cannot be written to the new card.")
@@ -150,9 +156,12 @@ void CZkViewerDlg::OnClickFormat() {
     local.SetSettingPaths(root.isEmpty() ? QDir::homePath() : root);
     local.ResetLocalSettingData();
     local.SaveLocalSettingData();
-    if (QFile::exists(localCopy)) {
-        WriteFileIntoFat(disk, fatStart, kInstaller.toStdString(),
-                         QFile::encodeName(localCopy).toStdString());
+    if (QFile::exists(localCopy) && card.fd >= 0) {
+        WriteFileIntoFatThroughFd(card.fd, fatStart, kInstaller.toStdString(),
+                                  QFile::encodeName(localCopy).toStdString());
+    }
+    if (card.fd >= 0) {
+        ::close(card.fd);
     }
     m_fileManager.Reset();
     ResetPlayer();

@@ -1,18 +1,10 @@
 #include "platform/RemovableDrives.h"
 
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QDBusUnixFileDescriptor>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
-#include <QVariantMap>
 
 #include <libudev.h>
 
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -79,7 +71,20 @@ bool Removable(udev_device* disk) {
     }
     // Card readers on MMC hosts report "removable" 0 but hold exchangeable cards.
     const char* name = udev_device_get_sysname(disk);
-    return name && QByteArray(name).startsWith("mmcblk");
+    if (name && QByteArray(name).startsWith("mmcblk")) {
+        return true;
+    }
+    // So do readers whose udev rules say they hold flash media (as the disk service sees them).
+    for (udev_list_entry* p = udev_device_get_properties_list_entry(disk); p;
+         p = udev_list_entry_get_next(p)) {
+        const QByteArray key = udev_list_entry_get_name(p);
+        const char* value = udev_list_entry_get_value(p);
+        if ((key.startsWith("ID_DRIVE_FLASH") || key.startsWith("ID_DRIVE_MEDIA_FLASH")) && value &&
+            value[0] == '1') {
+            return true;
+        }
+    }
+    return false;
 }
 
 dev_t RootDisk(udev* u) {
@@ -199,119 +204,6 @@ int GetPhysicalDriveNumber(const RemovableDrive& drive) {
         return -1;
     }
     return drive.driveNumber - kFirstDriveNumber + 1;
-}
-
-int OpenRawDisk(const QString& diskPath, bool writable) {
-    const QByteArray path = QFile::encodeName(diskPath);
-    const int fd = open(path.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd >= 0 || (errno != EACCES && errno != EPERM)) {
-        return fd;
-    }
-    // Not permitted: ask UDisks2, which opens the device for us once polkit agrees.
-    const int denied = errno;
-    struct stat st {};
-    if (stat(path.constData(), &st) != 0 || !S_ISBLK(st.st_mode)) {
-        errno = denied;
-        return -1;
-    }
-    const QString object = QStringLiteral("/org/freedesktop/UDisks2/block_devices/") +
-                           QFileInfo(diskPath).fileName();
-    QDBusInterface block(QStringLiteral("org.freedesktop.UDisks2"), object,
-                         QStringLiteral("org.freedesktop.UDisks2.Block"),
-                         QDBusConnection::systemBus());
-    if (!block.isValid()) {
-        errno = denied;
-        return -1;
-    }
-    QVariantMap options;
-    options.insert(QStringLiteral("auth.no_user_interaction"), false);
-    QDBusReply<QDBusUnixFileDescriptor> reply =
-        block.call(QStringLiteral("OpenDevice"), writable ? QStringLiteral("rw") : QStringLiteral("r"),
-                   options);
-    if (!reply.isValid() || !reply.value().isValid()) {
-        errno = denied;
-        return -1;
-    }
-    return fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-}
-
-namespace {
-
-// The mounted partitions (or the whole) of the disk with the given kernel name ("sdb"), by
-// their kernel names ("sdb1") and mount points.
-struct DiskMount {
-    QString name;
-    QString mountPoint;
-};
-
-std::vector<DiskMount> MountsOfDisk(const QString& diskName) {
-    std::vector<DiskMount> found;
-    for (const MountEntry& mount : ReadMounts()) {
-        const QString target = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2")
-                                             .arg(major(mount.device))
-                                             .arg(minor(mount.device)))
-                                   .canonicalFilePath();
-        const QString name = QFileInfo(target).fileName();
-        if (name == diskName || QFileInfo(QFileInfo(target).path()).fileName() == diskName) {
-            found.push_back({name, mount.mountPoint});
-        }
-    }
-    return found;
-}
-
-}  // namespace
-
-bool UnmountDiskPartitions(const QString& diskPath, QString* busy) {
-    struct stat st {};
-    if (stat(QFile::encodeName(diskPath).constData(), &st) != 0 || !S_ISBLK(st.st_mode)) {
-        return true;
-    }
-    const QString diskName = QFileInfo(diskPath).fileName();
-    for (const DiskMount& mount : MountsOfDisk(diskName)) {
-        if (umount2(QFile::encodeName(mount.mountPoint).constData(), 0) == 0) {
-            continue;
-        }
-        // Not permitted: the disk service unmounts for the user.
-        QDBusInterface filesystem(QStringLiteral("org.freedesktop.UDisks2"),
-                                  QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + mount.name,
-                                  QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
-                                  QDBusConnection::systemBus());
-        if (filesystem.isValid()) {
-            filesystem.call(QStringLiteral("Unmount"), QVariantMap{});
-        }
-    }
-    QStringList left;
-    for (const DiskMount& mount : MountsOfDisk(diskName)) {
-        left << mount.mountPoint;
-    }
-    if (busy) {
-        *busy = left.join(QStringLiteral(", "));
-    }
-    return left.isEmpty();
-}
-
-bool FormatFirstPartitionWithDiskService(const QString& diskPath, int fatBits) {
-    const QString disk = QFileInfo(diskPath).fileName();
-    const QString name = disk + (disk.isEmpty() || !disk.back().isDigit() ? "1" : "p1");
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(QStringLiteral("/sys/class/block/") + name) && waited.elapsed() < 10000) {
-        QThread::msleep(100);
-    }
-    QDBusInterface block(QStringLiteral("org.freedesktop.UDisks2"),
-                         QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + name,
-                         QStringLiteral("org.freedesktop.UDisks2.Block"),
-                         QDBusConnection::systemBus());
-    if (!block.isValid()) {
-        return false;
-    }
-    block.setTimeout(120000);
-    QVariantMap options;
-    options.insert(QStringLiteral("mkfs-args"),
-                   QStringList{QStringLiteral("-F"), QString::number(fatBits)});
-    const QDBusMessage reply =
-        block.call(QStringLiteral("Format"), QStringLiteral("vfat"), options);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace zk

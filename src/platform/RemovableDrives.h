@@ -39,21 +39,4 @@ bool GetDriveFreeSpace(const QString& path, qint64* freeBytes, qint64* totalByte
 // the drive has no disk, else 1 + the drive's position among the drives with a disk.
 int GetPhysicalDriveNumber(const RemovableDrive& drive);
 
-// Opens a whole disk (or image) for raw access: directly when the user may, otherwise through
-// UDisks2 OpenDevice over D-Bus, where polkit asks the user. Returns a file descriptor the
-// caller closes, or -1 with errno set.
-int OpenRawDisk(const QString& diskPath, bool writable);
-
-// Unmounts every mounted partition of a whole disk before it is repartitioned: directly when
-// the process may, otherwise through UDisks2 (Filesystem.Unmount). Returns false, with the
-// mount points still in use in *busy, when one stays mounted. A card image has nothing to
-// unmount.
-bool UnmountDiskPartitions(const QString& diskPath, QString* busy);
-
-// Has UDisks2 make a FAT file system (of fatBits 12, 16 or 32) on the first partition of a whole
-// disk: for an ordinary user, who may write the card through the descriptor the service gave
-// but may not run mkfs.fat on the partition's node. Waits up to 10 s for the partition to
-// appear. Returns false when the service is missing, refuses, or fails.
-bool FormatFirstPartitionWithDiskService(const QString& diskPath, int fatBits);
-
 }  // namespace zk

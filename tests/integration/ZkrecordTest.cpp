@@ -1,6 +1,6 @@
 // The recorder simulator: recordings that GStreamer plays, pictures that tell the cameras
 // apart, damaged variants, and demo cards.
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 #include "support/ImageSupport.h"
 #include "support/TestSupport.h"
 

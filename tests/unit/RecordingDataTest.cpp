@@ -1,5 +1,5 @@
 // What the simulated recorder writes beside its pictures, and the card's settings file.
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 #include "recording/DrivingRoute.h"
 #include "support/TestSupport.h"
 

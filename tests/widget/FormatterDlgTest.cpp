@@ -34,11 +34,16 @@ public:
     std::vector<int> busy;
 };
 
-// Records the steps the worker posts and the progress each one leaves.
+// Records the steps a run reports, how it ended, and the progress each step leaves.
 class StepRecorder : public QObject {
 public:
     explicit StepRecorder(CKVFSFormatterDlg* dialog) {
-        dialog->installEventFilter(this);
+        connect(dialog, &CKVFSFormatterDlg::stepDone, this,
+                [this](FormatStep step) { steps.push_back(step); });
+        connect(dialog, &CKVFSFormatterDlg::runEnded, this, [this](FormatFailure failure) {
+            ended = true;
+            this->failure = failure;
+        });
         connect(dialog->findChild<QProgressBar*>("1012"), &QProgressBar::valueChanged, this,
                 [this](int value) {
                     if (value > 0) {
@@ -46,14 +51,9 @@ public:
                     }
                 });
     }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == WM_FORMAT_PROGRESS) {
-            const auto* m = static_cast<CWindowMessage*>(e);
-            steps.push_back({m->wParam(), m->lParam()});
-        }
-        return false;
-    }
-    std::vector<std::pair<long long, long long>> steps;
+    std::vector<FormatStep> steps;
+    bool ended = false;
+    FormatFailure failure = FormatFailure::None;
     std::vector<int> progress;
 };
 
@@ -155,16 +155,18 @@ void FormatterDlgTest::formatsCardsOfEverySize() {
         QTRY_COMPARE(dlg.drives().size(), size_t{1});
         CQELDialogs::TakeShown();
         QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.progress.size() == 6 || (!recorder.steps.empty() &&
-                                 recorder.steps.back().first == 7), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.ended, 20000);
+        QCOMPARE(recorder.failure, FormatFailure::None);
         const auto shown = CQELDialogs::TakeShown();
         QCOMPARE(shown.size(), size_t{2});
         QVERIFY(shown[0].text.startsWith(
             QStringLiteral("All data will be erased. Do you want to continue?\n")));
         QCOMPARE(shown[1].text, QStringLiteral("Format Completed."));
-        const std::vector<std::pair<long long, long long>> steps{{0, 0}, {1, 0}, {2, 0},
-                                                                 {3, 0}, {4, 0}, {5, 1}};
-        QCOMPARE(recorder.steps, steps);
+        const std::vector<FormatStep> steps{
+            FormatStep::Started,         FormatStep::PartitionsDeleted,
+            FormatStep::FatPartitionCreated, FormatStep::PrivatePartitionCreated,
+            FormatStep::PrivateFormatted,    FormatStep::FatMade};
+        QVERIFY(recorder.steps == steps);
         QCOMPARE(recorder.progress, (std::vector<int>{5, 25, 45, 65, 85, 100}));
         QCOMPARE(Text(dlg, 1044), QStringLiteral("Format Completed. Please reload drive list."));
         QVERIFY(dlg.formatSucceeded());
@@ -216,8 +218,9 @@ void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
     MakeImage(other, qint64(2) << 30);
     QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(image).constData()), 0);
     QTest::mouseClick(Button(dlg, 1010), Qt::LeftButton);
-    QTRY_VERIFY(!recorder.steps.empty() && recorder.steps.back().first == 7);
-    QCOMPARE(recorder.steps, (std::vector<std::pair<long long, long long>>{{0, 0}, {7, 0}}));
+    QTRY_VERIFY(recorder.ended);
+    QCOMPARE(recorder.failure, FormatFailure::FindingDisk);
+    QVERIFY(recorder.steps.empty());
     QCOMPARE(Text(dlg, 1044), QStringLiteral("[ERROR] Format canceled while finding disk information."));
     QVERIFY(Button(dlg, 1)->isEnabled());
     QVERIFY(!Button(dlg, 1010)->isEnabled() && !Button(dlg, 1001)->isEnabled() &&
@@ -251,8 +254,9 @@ void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
     later.show();
     QTRY_COMPARE(later.drives().size(), size_t{1});
     QTest::mouseClick(Button(later, 1010), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(laterSteps.steps.size() == 6, 20000);
-    QTRY_VERIFY(later.formatSucceeded());
+    QTRY_VERIFY_WITH_TIMEOUT(laterSteps.ended, 20000);
+    QCOMPARE(laterSteps.steps.size(), size_t{6});
+    QVERIFY(later.formatSucceeded());
 }
 
 void FormatterDlgTest::keysAndDriveEvents() {

@@ -9,7 +9,7 @@
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "drivingdata/GSensorDlg.h"
 #include "ui/shell/WindowMessage.h"
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 #include "mainwnd/LayoutRegistry.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/QELDialogs.h"

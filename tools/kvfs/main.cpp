@@ -1,7 +1,8 @@
 // kvfs: the card tool. Makes card images, formats cards, and lists, adds, extracts, checks and
 // dumps the files of the recorder's private partition.
-#include "dialogs/formatter/CardFormat.h"
-#include "dialogs/formatter/PartitionPlan.h"
+#include "card/CardFormat.h"
+#include "card/DiskAccess.h"
+#include "card/PartitionPlan.h"
 
 #include "kvfs.h"
 #include "kvfs_system.h"
@@ -69,12 +70,37 @@ bool TakeOption(std::vector<std::string>& args, const char* key, std::string& va
     return true;
 }
 
-// An open device, closed on scope exit.
+// A disk or image opened as this user may (directly, or through the system's disk service),
+// closed on scope exit. A disk that cannot be opened is reported with the reason.
+class Disk {
+public:
+    bool Open(const std::string& path, bool writable) {
+        m_disk = zk::OpenCardDevice(path, writable);
+        if (m_disk.fd < 0) {
+            std::fprintf(stderr, "kvfs: %s\n", m_disk.error.c_str());
+        }
+        return m_disk.fd >= 0;
+    }
+    ~Disk() {
+        if (m_disk.fd >= 0) {
+            close(m_disk.fd);
+        }
+    }
+    int fd() const { return m_disk.fd; }
+
+private:
+    zk::CardDevice m_disk;
+};
+
+// An open private partition, closed on scope exit.
 class Device {
 public:
+    // 1 when the disk itself cannot be opened (already reported), else the library's result.
     int Open(const std::string& disk, bool writable) {
-        const int result = ZK_KvFS_Device_Open(disk.c_str(), writable ? KVFS_DEVICE_OPEN_MODE : 0,
-                                               &m_device);
+        if (!m_disk.Open(disk, writable)) {
+            return 1;
+        }
+        const int result = ZK_KvFS_Device_Open_Fd(m_disk.fd(), writable, &m_device);
         m_open = result == 0;
         return result;
     }
@@ -86,6 +112,7 @@ public:
     KvFSDevice* get() { return &m_device; }
 
 private:
+    Disk m_disk;
     KvFSDevice m_device{};
     bool m_open = false;
 };
@@ -94,6 +121,9 @@ int OpenOrReport(Device& device, const std::string& disk, bool writable) {
     const int result = device.Open(disk, writable);
     if (result == KVFS_E_NOFS) {
         std::fprintf(stderr, "kvfs: %s: no formatted private partition\n", disk.c_str());
+        return 1;
+    }
+    if (result == 1) {
         return 1;
     }
     return result == 0 ? 0 : Error(disk, result);
@@ -120,14 +150,18 @@ int MakeImage(const std::string& path, int64_t sizeMB) {
 }
 
 int Info(const std::string& disk) {
+    Disk raw;
+    if (!raw.Open(disk, false)) {
+        return 1;
+    }
     KvFSMasterInfo master{};
-    int result = ZK_KvFS_Get_Master_Device_Info(disk.c_str(), &master);
+    int result = ZK_KvFS_Get_Master_Device_Info_Fd(raw.fd(), &master);
     if (result != 0) {
         return Error(disk, result);
     }
     std::printf("disk sectors: %" PRIu32 " (%" PRIu64 " MB)\n", master.words[3],
                 static_cast<uint64_t>(master.words[3]) / 2048);
-    const int hasKvfs = ZK_KvFS_Check_KvFS_partition(disk.c_str());
+    const int hasKvfs = ZK_KvFS_Check_KvFS_partition_Fd(raw.fd());
     std::printf("private partition: %s\n", hasKvfs ? "yes" : "no");
     if (!hasKvfs) {
         return 0;
@@ -304,8 +338,12 @@ int Plan(const std::string& diskOrBytes) {
         }
         sectors = static_cast<uint64_t>(bytes) / KVFS_SECTOR_SIZE;
     } else {
+        Disk raw;
+        if (!raw.Open(diskOrBytes, false)) {
+            return 1;
+        }
         KvFSMasterInfo master{};
-        const int result = ZK_KvFS_Get_Master_Device_Info(diskOrBytes.c_str(), &master);
+        const int result = ZK_KvFS_Get_Master_Device_Info_Fd(raw.fd(), &master);
         if (result != 0) {
             return Error(diskOrBytes, result);
         }
@@ -368,15 +406,18 @@ int Check(const std::string& disk) {
 }
 
 int Dump(const std::string& disk) {
+    Disk raw;
+    if (!raw.Open(disk, false)) {
+        return 1;
+    }
     KvFSMasterInfo master{};
-    int result = ZK_KvFS_Get_Master_Device_Info(disk.c_str(), &master);
+    int result = ZK_KvFS_Get_Master_Device_Info_Fd(raw.fd(), &master);
     if (result != 0) {
         return Error(disk, result);
     }
     std::printf("disk: %" PRIu32 " sectors\n", master.words[3]);
-    const int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
     unsigned char mbr[512] = {};
-    if (fd >= 0 && pread(fd, mbr, sizeof(mbr), 0) == static_cast<ssize_t>(sizeof(mbr))) {
+    if (pread(raw.fd(), mbr, sizeof(mbr), 0) == static_cast<ssize_t>(sizeof(mbr))) {
         std::printf("mbr signature: %02x%02x\n", mbr[510], mbr[511]);
         for (int i = 0; i < 4; ++i) {
             const unsigned char* e = mbr + 446 + 16 * i;
@@ -389,9 +430,6 @@ int Dump(const std::string& disk) {
                             i + 1, e[4], start, count);
             }
         }
-    }
-    if (fd >= 0) {
-        close(fd);
     }
     Device device;
     result = device.Open(disk, false);

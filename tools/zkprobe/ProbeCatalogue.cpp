@@ -1,5 +1,9 @@
 #include "ProbeCatalogue.h"
 
+#include "card/DiskAccess.h"
+
+#include <unistd.h>
+
 #include "core/config/ViewerConfig.h"
 #include "library/QELFileManager.h"
 #include "library/QELListRows.h"
@@ -94,6 +98,13 @@ bool OpenKvfsDisk(CQELFileManager& manager, const QString& disk) {
             return manager.OpenSource(i);
         }
     }
+    // Say why when the card itself could not be opened (a refused polkit action, say).
+    const zk::CardDevice raw = zk::OpenCardDevice(QFile::encodeName(absolute).toStdString(), false);
+    if (raw.fd < 0) {
+        std::fprintf(stderr, "zkprobe: %s\n", raw.error.c_str());
+        return false;
+    }
+    close(raw.fd);
     std::fprintf(stderr, "zkprobe: %s: no private partition\n", qPrintable(disk));
     return false;
 }
@@ -133,6 +144,25 @@ int Usage() {
 }
 
 }  // namespace
+
+int RunDrivesCommand(const QString& configPath) {
+    CQELFileManager manager;
+    SetUp(manager, configPath);
+    const int count = manager.ScanDrives();
+    QJsonArray drives;
+    for (int i = 0; i < count; ++i) {
+        const zk::DriveEntry* d = manager.GetDrive(i);
+        if (d->sourceKind != zk::SOURCE_REMOVABLE && d->sourceKind != zk::SOURCE_KVFS) {
+            continue;  // the folder-browse choice
+        }
+        drives.append(QJsonObject{{QStringLiteral("label"), d->label},
+                                  {QStringLiteral("root"), d->root},
+                                  {QStringLiteral("disk"), QString::fromUtf8(d->diskPath)},
+                                  {QStringLiteral("kvfs"), d->sourceKind == zk::SOURCE_KVFS}});
+    }
+    PrintJson(drives);
+    return 0;
+}
 
 int RunCatalogueCommand(QStringList args, const QString& configPath) {
     QString folder;

@@ -1,5 +1,10 @@
 #include "ProbePlayback.h"
 
+#include "card/DiskAccess.h"
+#include "kvfs_system.h"
+
+#include <unistd.h>
+
 #include "drivingdata/QELTextData.h"
 #include "kvfs.h"
 #include "playback/FrameCapture.h"
@@ -65,7 +70,15 @@ struct Source {
                 return false;
             }
             device.emplace();
-            if (ZK_KvFS_Device_Open(QFile::encodeName(disk).constData(), 0, &*device) != 0) {
+            const zk::CardDevice raw = zk::OpenCardDevice(QFile::encodeName(disk).toStdString(), false);
+            if (raw.fd < 0) {
+                device.reset();
+                std::fprintf(stderr, "zkprobe: %s\n", raw.error.c_str());
+                return false;
+            }
+            const int opened = ZK_KvFS_Device_Open_Fd(raw.fd, 0, &*device);
+            close(raw.fd);
+            if (opened != 0) {
                 device.reset();
                 std::fprintf(stderr, "zkprobe: %s: no private partition\n", qPrintable(disk));
                 return false;

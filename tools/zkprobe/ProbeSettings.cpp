@@ -1,6 +1,6 @@
 #include "ProbeSettings.h"
 
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 #include "platform/AppFolders.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@ void PrintUsage() {
     std::fprintf(stderr,
                  "usage: zkprobe config [--config FILE]\n"
                  "       zkprobe string ID [--config FILE]\n"
+                 "       zkprobe drives\n"
                  "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
                  "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n"
                  "       zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
@@ -47,6 +48,9 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() == 2 && args[0] == QLatin1String("string")) {
         return RunStringCommand(args[1], configPath);
+    }
+    if (args.size() == 1 && args[0] == QLatin1String("drives")) {
+        return RunDrivesCommand(configPath);
     }
     if (!args.isEmpty() && args[0] == QLatin1String("catalogue")) {
         return RunCatalogueCommand(args.mid(1), configPath);

@@ -1,7 +1,7 @@
 #include "DemoCard.h"
 
-#include "dialogs/formatter/CardFormat.h"
-#include "dialogs/settings/SettingFiles.h"
+#include "card/CardFormat.h"
+#include "card/SettingFiles.h"
 #include "kvfs.h"
 #include "kvfs_system.h"
 

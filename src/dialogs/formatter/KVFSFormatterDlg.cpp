@@ -1,6 +1,7 @@
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 
-#include "dialogs/formatter/CardFormat.h"
+#include "card/CardFormat.h"
+#include "card/DiskAccess.h"
 #include "kvfs.h"
 #include "kvfs_system.h"
 #include "platform/DriveMonitor.h"
@@ -47,7 +48,30 @@ const char* const kErrors[] = {
     "[ERROR] Format canceled while creating FAT partition.",
     "[ERROR] Format canceled while creating KVFS partition.",
     "[ERROR] Format canceled while formatting KVFS partition.",
+    "[ERROR] Format canceled while making FAT file system.",
 };
+
+// The status line of each failure.
+const char* ErrorText(FormatFailure failure) {
+    switch (failure) {
+    case FormatFailure::None:
+    case FormatFailure::FindingDisk:
+    case FormatFailure::PlanDoesNotFit:
+        return kErrors[0];
+    case FormatFailure::DeletingPartition:
+        return kErrors[1];
+    case FormatFailure::CreatingFat:
+        return kErrors[2];
+    case FormatFailure::CreatingPrivate:
+        return kErrors[3];
+    case FormatFailure::FormattingPrivate:
+        return kErrors[4];
+    case FormatFailure::ReadingTable:
+    case FormatFailure::MakingFat:
+        return kErrors[5];
+    }
+    return kErrors[0];
+}
 
 struct StepText {
     const char* status;
@@ -56,15 +80,11 @@ struct StepText {
 constexpr StepText kSteps[] = {
     {"Format Started.", 5},           {"Delete Partition OK.", 25},
     {"Create FAT Partition OK.", 45}, {"Create KVFS Partition OK.", 65},
-    {"Format KVFS Partition OK.", 85},
+    {"Format KVFS Partition OK.", 85}, {"Format KVFS Partition OK.", 85},
 };
 
 QString Name(int id) {
     return QString::number(id);
-}
-
-void Post(CKVFSFormatterDlg* dialog, long long step, long long detail) {
-    QCoreApplication::postEvent(dialog, new CWindowMessage(WM_FORMAT_PROGRESS, step, detail));
 }
 
 }  // namespace
@@ -249,17 +269,15 @@ void CKVFSFormatterDlg::ListCards() {
         if (GetPhysicalDriveNumber(drive) < 1) {
             continue;
         }
-        const int fd = OpenRawDisk(drive.diskPath, true);
-        if (fd < 0) {
+        const CardDevice device = OpenCardDevice(QFile::encodeName(drive.diskPath).toStdString(), true);
+        if (device.fd < 0) {
             if (errno == EACCES || errno == EPERM) {
-                refused << drive.mountPoint;
+                refused << QString::fromStdString(device.error);
             }
             continue;
         }
         struct stat st {};
-        fstat(fd, &st);
-        const bool hasPrivate = ZK_KvFS_Check_KvFS_partition_Fd(fd) != 0;
-        ::close(fd);
+        fstat(device.fd, &st);
         FormatDriveEntry entry;
         entry.driveIndex = drive.driveNumber;
         entry.root = drive.mountPoint.endsWith('/') ? drive.mountPoint : drive.mountPoint + '/';
@@ -267,14 +285,15 @@ void CKVFSFormatterDlg::ListCards() {
         entry.diskPath = QFile::encodeName(drive.diskPath);
         entry.device = st.st_dev;
         entry.inode = st.st_ino;
-        entry.hasPrivatePartition = hasPrivate;
+        entry.hasPrivatePartition = ZK_KvFS_Check_KvFS_partition_Fd(device.fd) != 0;
         if (entry.hasPrivatePartition) {
             entry.displayText += QStringLiteral(" (KVFS)");
         }
         KvFSMasterInfo info{};
-        if (ZK_KvFS_Get_Master_Device_Info(entry.diskPath.constData(), &info) == 0) {
+        if (ZK_KvFS_Get_Master_Device_Info_Fd(device.fd, &info) == 0) {
             entry.sizeKiB = static_cast<uint64_t>(info.words[3]) * 512 / 1024;
         }
+        ::close(device.fd);
         m_drives.push_back(entry);
     }
     m_selected = 0;
@@ -293,10 +312,10 @@ void CKVFSFormatterDlg::ListCards() {
         if (!refused.isEmpty()) {
             CQELDialogs::Message(
                 this, windowTitle(),
-                QStringLiteral("The card in %1 cannot be opened for writing.\nFormatting a card "
+                QStringLiteral("The card cannot be opened for writing.\nFormatting a card "
                                "needs administrator rights or the system's disk service "
-                               "(UDisks2), which asks for them.")
-                    .arg(refused.join(QStringLiteral(", "))),
+                               "(UDisks2), which asks for them.\n%1")
+                    .arg(refused.join(QStringLiteral("\n"))),
                 CQELDialogs::Error);
         }
     } else {
@@ -382,22 +401,23 @@ void CKVFSFormatterDlg::OnClickFormat() {
     }
     // A card in use keeps its partitions mounted: they are unmounted first, and a card that
     // stays busy is not touched.
-    QString busy;
-    if (!UnmountDiskPartitions(QFile::decodeName(m_drives[static_cast<size_t>(m_selected)].diskPath),
-                               &busy)) {
+    const FormatDriveEntry& entry = m_drives[static_cast<size_t>(m_selected)];
+    const std::string disk = entry.diskPath.toStdString();
+    std::string busy;
+    if (!UnmountCard(disk, &busy)) {
         CQELDialogs::Message(this, windowTitle(),
                              QStringLiteral("The card is in use (%1) and cannot be formatted. Close "
                                             "what uses it and try again.")
-                                 .arg(busy),
+                                 .arg(QString::fromStdString(busy)),
                              CQELDialogs::Error);
         return;
     }
     // Opened here, where the disk service may ask the user; the worker writes through it.
-    const FormatDriveEntry& entry = m_drives[static_cast<size_t>(m_selected)];
-    const int fd = OpenRawDisk(QFile::decodeName(entry.diskPath), true);
-    if (fd < 0) {
+    const CardDevice device = OpenCardDevice(disk, true);
+    if (device.fd < 0) {
         CQELDialogs::Message(this, windowTitle(),
-                             QStringLiteral("The card cannot be opened for writing."),
+                             QStringLiteral("The card cannot be opened for writing.\n") +
+                                 QString::fromStdString(device.error),
                              CQELDialogs::Error);
         return;
     }
@@ -406,100 +426,41 @@ void CKVFSFormatterDlg::OnClickFormat() {
         w->setEnabled(false);
     }
     if (m_worker.joinable()) {
-        m_worker.join();  // the previous run has ended: it posted its last step
+        m_worker.join();  // the previous run has ended: it posted its outcome
     }
     EndRun();
-    m_runFd = fd;
+    m_runFd = device.fd;
     m_runDisk = QFile::decodeName(entry.diskPath);
     m_fatStart = 0;
-    m_fatSectors = 0;
-    m_worker = std::thread(&CKVFSFormatterDlg::FormatWorker, this, fd, entry, m_plan);
+    m_formatRunning = true;
+    const ChosenCard picked{entry.sizeKiB, static_cast<uint64_t>(entry.device),
+                          static_cast<uint64_t>(entry.inode)};
+    const int64_t fatMB = m_plan.fatMB;
+    m_worker = std::thread([this, fd = device.fd, disk, picked, fatMB] {
+        const FormatOutcome outcome =
+            FormatCardDevice(fd, disk, fatMB, picked, [this](FormatStep step) {
+                QMetaObject::invokeMethod(this, [this, step] { OnFormatStep(step); },
+                                          Qt::QueuedConnection);
+            });
+        QMetaObject::invokeMethod(this, [this, outcome] { OnFormatEnded(outcome); },
+                                  Qt::QueuedConnection);
+    });
 }
 
-// Worker thread: partitions the card and lays the private partition out, posting each step.
-void CKVFSFormatterDlg::FormatWorker(CKVFSFormatterDlg* dialog, int fd, FormatDriveEntry entry,
-                                     PartitionPlan plan) {
-    Post(dialog, 0, 0);
-    KvFSMasterInfo info{};
-    const uint64_t totalKiB = ZK_KvFS_Get_Master_Device_Info_Fd(fd, &info) == 0
-                                  ? static_cast<uint64_t>(info.words[3]) * 512 / 1024
-                                  : 0;
-    // The disk written to must be the one the user picked: same node, same size.
-    struct stat st {};
-    if (totalKiB == 0 || totalKiB != entry.sizeKiB || fstat(fd, &st) != 0 ||
-        st.st_dev != entry.device || st.st_ino != entry.inode) {
-        Post(dialog, 7, 0);
-        return;
-    }
-    // The whole plan must fit the disk as it is now before anything on it is erased.
-    if (!PartitionPlan::For(true, totalKiB * 2, plan.fatMB).canFormat) {
-        Post(dialog, 7, 0);
-        return;
-    }
-    if (ZK_KvFS_Delete_Partition_Fd(fd) != 0) {
-        Post(dialog, 7, 1);
-        return;
-    }
-    Post(dialog, 1, 0);
-    int32_t fatStart = 0;
-    int32_t fatSectors = 0;
-    if (plan.fatMB != 0) {
-        if (ZK_KvFS_Create_Partition_Fd(fd, KVFS_PARTITION_FAT, plan.fatMB, &fatStart, &fatSectors) != 0) {
-            Post(dialog, 7, 2);
-            return;
-        }
-        dialog->m_fatStart = static_cast<uint64_t>(fatStart);
-        dialog->m_fatSectors = static_cast<uint64_t>(fatSectors);
-        Post(dialog, 2, 0);
-    }
-    const uint64_t privateMB = (totalKiB - static_cast<uint64_t>(plan.fatMB) * 1024) / 1024;
-    int32_t unused[2] = {0, 0};
-    if (totalKiB < static_cast<uint64_t>(plan.fatMB) * 1024 ||
-        ZK_KvFS_Create_Partition_Fd(fd, KVFS_PARTITION_PRIVATE, static_cast<int64_t>(privateMB),
-                                    &unused[0], &unused[1]) != 0) {
-        Post(dialog, 7, 3);
-        return;
-    }
-    Post(dialog, 3, 0);
-    KvFSFormatLayout layout{};
-    for (const DirectoryQuota& row : plan.rows) {
-        if (row.name.empty() || row.percent == 0) {
-            continue;
-        }
-        KvFSFormatEntry& e = layout.entries[layout.count++];
-        std::snprintf(e.name, sizeof e.name, "%s", row.name.c_str());
-        e.percent = row.percent;
-        e.fileCount = static_cast<uint32_t>(row.fileCount);
-        e.option = static_cast<uint8_t>(row.option);
-    }
-    if (ZK_KvFS_Format_Fd(fd, &layout) != 0) {
-        Post(dialog, 7, 4);
-        return;
-    }
-    Post(dialog, 4, 0);
-    Post(dialog, 5, plan.fatMB != 0 ? 1 : 0);
+void CKVFSFormatterDlg::OnFormatStep(FormatStep step) {
+    const int index = static_cast<int>(step);
+    m_status->setText(QString::fromLatin1(kSteps[index].status));
+    m_progress->setValue(kSteps[index].progress);
+    emit stepDone(step);
 }
 
-void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
-    if (step >= 0 && step <= 4) {
-        if (step == 0) {
-            m_formatRunning = true;
-        }
-        m_status->setText(QString::fromLatin1(kSteps[step].status));
-        m_progress->setValue(kSteps[step].progress);
-    } else if (step == 5) {
-        // The FAT file system, on this thread, through the run's descriptor; the run's outcome
-        // for the owner.
-        m_formatSucceeded = detail != 0 && MakeFatFileSystemOnFd(m_runFd, m_fatStart, m_fatSectors);
-        struct stat st {};
-        if (!m_formatSucceeded && detail != 0 && fstat(m_runFd, &st) == 0 && S_ISBLK(st.st_mode)) {
-            // An ordinary user may not make the file system on the partition's node: the disk
-            // service does.
-            m_formatSucceeded = FormatFirstPartitionWithDiskService(
-                m_runDisk, m_fatSectors * 512 < (2ull << 30) ? 16 : 32);
-        }
-        EndRun();
-        m_runFinished = true;
+void CKVFSFormatterDlg::OnFormatEnded(const FormatOutcome& outcome) {
+    EndRun();
+    m_formatRunning = false;
+    m_runFinished = true;
+    m_formatSucceeded = outcome.ok();
+    if (outcome.ok()) {
+        m_fatStart = outcome.fatStartSector;
         m_status->setText(QStringLiteral("Format Completed. Please reload drive list."));
         m_progress->setValue(100);
         m_list->setEnabled(true);
@@ -508,17 +469,16 @@ void CKVFSFormatterDlg::OnFormatProgress(long long step, long long detail) {
         m_format->setEnabled(false);
         CQELDialogs::Message(this, windowTitle(), QStringLiteral("Format Completed."),
                              CQELDialogs::Information);
-    } else if (step == 7) {
-        EndRun();
-        m_formatRunning = false;
-        m_runFinished = true;
-        m_status->setText(QString::fromLatin1(detail >= 0 && detail <= 4 ? kErrors[detail]
-                                                                          : "[ERROR] Unknown reason."));
-        m_list->setEnabled(false);
-        m_reload->setEnabled(false);
-        m_format->setEnabled(false);
-        m_close->setEnabled(true);
+        emit runEnded(outcome.failure);
+        return;
     }
+    m_status->setText(QString::fromLatin1(ErrorText(outcome.failure)));
+    m_status->setToolTip(QString::fromStdString(outcome.detail));
+    m_list->setEnabled(false);
+    m_reload->setEnabled(false);
+    m_format->setEnabled(false);
+    m_close->setEnabled(true);
+    emit runEnded(outcome.failure);
 }
 
 void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
@@ -526,7 +486,8 @@ void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
 }
 
 void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) {
-    if (m_formatRunning) {
+    // During a run, and after a good one until "Reload", the list stays as it is.
+    if (m_formatRunning || (m_runFinished && m_formatSucceeded)) {
         return;
     }
     if (eventCode == kDriveEventMediaInserted || eventCode == kDriveEventDriveAdded) {
@@ -560,11 +521,6 @@ void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) 
 }
 
 bool CKVFSFormatterDlg::event(QEvent* event) {
-    if (event->type() == WM_FORMAT_PROGRESS) {
-        const auto* message = static_cast<CWindowMessage*>(event);
-        OnFormatProgress(message->wParam(), message->lParam());
-        return true;
-    }
     if (event->type() == WM_DRIVE_CHANGE) {
         const auto* message = static_cast<CWindowMessage*>(event);
         OnDriveChange(message->lParam(), message->path());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/formatter/PartitionPlan.h"
+#include "card/CardFormat.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -33,8 +33,7 @@ struct FormatDriveEntry {
 };
 
 // "Format": lists the removable cards, shows the fixed partition plan of the selected one with
-// its capacity rule, and formats it on a worker thread that reports each step; the FAT file
-// system is made on the dialog's thread at the end. Closes only through "CLOSE". The owner
+// its capacity rule, and formats it on a worker thread that reports each step. Closes only through "CLOSE". The owner
 // reads formatSucceeded() afterwards. Controls carry their template IDs as object names.
 class CKVFSFormatterDlg : public QDialog {
     Q_OBJECT
@@ -53,6 +52,11 @@ public:
     const std::vector<FormatDriveEntry>& drives() const { return m_drives; }
     const PartitionPlan& plan() const { return m_plan; }
     static QRect DluRect(int x, int y, int width, int height);
+
+signals:
+    // Each step of a run once it is done, then how the run ended, on the dialog's thread.
+    void stepDone(zk::FormatStep step);
+    void runEnded(zk::FormatFailure failure);
 
 public slots:
     // A drive notification from the drive monitor (event code as the shell gives them).
@@ -75,12 +79,11 @@ private:
     void OnClickReload();
     void OnClickFormat();
     void OnClickClose();
-    void OnFormatProgress(long long step, long long detail);
+    void OnFormatStep(FormatStep step);
+    void OnFormatEnded(const FormatOutcome& outcome);
     void OnDriveChange(long long eventCode, const QString& path);
     void SendBusy(int busy);
     bool IsSwallowedKey(const QEvent* event) const;
-    static void FormatWorker(CKVFSFormatterDlg* dialog, int fd, FormatDriveEntry entry,
-                             PartitionPlan plan);
     void EndRun();
 
     std::vector<FormatDriveEntry> m_drives;
@@ -91,9 +94,7 @@ private:
     bool m_formatSucceeded = false;
     bool m_runFinished = false;  // FORMAT stays off after a run until "Reload"
     std::thread m_worker;
-    // Where the run put the FAT partition, written by the worker before it posts step 2.
-    std::atomic<uint64_t> m_fatStart{0};
-    std::atomic<uint64_t> m_fatSectors{0};
+    uint64_t m_fatStart = 0;  // where the last run put the FAT partition
     int m_runFd = -1;  // the card of the run, open for writing until the run ends
     QString m_runDisk;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 
 #include <QDialog>
 #include <QPoint>

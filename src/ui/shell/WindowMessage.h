@@ -9,7 +9,6 @@ namespace zk {
 
 // Messages between windows and from worker threads to their window, by number, with their two
 // parameters: posted where a worker reports, sent where a window must handle it at once.
-inline constexpr QEvent::Type WM_FORMAT_PROGRESS = static_cast<QEvent::Type>(0x401);
 inline constexpr QEvent::Type WM_DRIVE_CHANGE = static_cast<QEvent::Type>(0x402);
 inline constexpr QEvent::Type WM_BUSY = static_cast<QEvent::Type>(0x786);
 inline constexpr QEvent::Type WM_CHILD_TOGGLE = static_cast<QEvent::Type>(0x501);

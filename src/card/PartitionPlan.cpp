@@ -1,4 +1,4 @@
-#include "dialogs/formatter/PartitionPlan.h"
+#include "card/PartitionPlan.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "dialogs/settings/SettingFiles.h"
+#include "card/SettingFiles.h"
 
 #include <zlib.h>
 
