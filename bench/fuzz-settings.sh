@@ -15,6 +15,6 @@ mkdir -p "$work/corpus"
 head -c 240 /dev/zero >"$work/corpus/zero240"
 head -c 1040 /dev/zero | tr '\0' 'a' | head -c 1000 >"$work/corpus/text"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" \
-  "$root/bench/fuzz_settings.cpp" "$root/src/dialogs/settings/SettingFiles.cpp" -lz \
+  "$root/bench/fuzz_settings.cpp" "$root/src/card/SettingFiles.cpp" -lz \
   -o "$work/fuzz_settings"
 "$work/fuzz_settings" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=1000 "$work/corpus"
