@@ -422,19 +422,14 @@ FormatOutcome FormatCardDevice(int fd, const std::string& diskPath, int64_t fatM
         }
         // mkfs.fat reopens the descriptor by its /dev/fd name, which needs the rights of the
         // node itself. A user who holds a descriptor from the disk service has mkfs.fat make
-        // the file system in a scratch file and writes it through the descriptor; the disk
-        // service making it on the new partition is the last resort.
+        // the file system in a scratch file and writes it through the descriptor.
         const uint64_t start = static_cast<uint64_t>(fatStart);
         const uint64_t sectors = static_cast<uint64_t>(fatSectors);
         const bool reopenable =
             access(("/proc/self/fd/" + std::to_string(fd)).c_str(), R_OK | W_OK) == 0;
-        bool made = (reopenable && MakeFatFileSystemOnFd(fd, start, sectors)) ||
-                    MakeFatFileSystemByCopy(fd, start, sectors);
-        if (!made && S_ISBLK(st.st_mode)) {
-            fsync(fd);  // what went through the whole disk is written before the service starts
-            made = FormatFatWithDiskService(diskPath, 1, start * 512, sectors * 512, "NO NAME",
-                                            &why);
-        } else if (!made) {
+        const bool made = reopenable ? MakeFatFileSystemOnFd(fd, start, sectors)
+                                     : MakeFatFileSystemByCopy(fd, start, sectors);
+        if (!made) {
             why = "mkfs.fat failed on the FAT partition";
         }
         if (!made) {

@@ -12,11 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace zk {
@@ -37,7 +35,7 @@ const char* PolkitAction(const char* method) {
     if (std::strcmp(method, "Rescan") == 0) {
         return "org.freedesktop.udisks2.rescan";
     }
-    return "org.freedesktop.udisks2.modify-device";
+    return "org.freedesktop.udisks2";
 }
 
 struct ErrorFree {
@@ -303,69 +301,6 @@ bool RereadPartitionTable(int fd, const std::string& diskPath, std::string* why)
     }
     GVariant* reply = Call(object, "org.freedesktop.UDisks2.Block", "Rescan",
                            g_variant_new("(@a{sv})", EmptyOptions()), nullptr, 60000, nullptr, why);
-    if (!reply) {
-        return false;
-    }
-    g_variant_unref(reply);
-    return true;
-}
-
-std::string PartitionNode(const std::string& diskPath, int number) {
-    const bool digit = !diskPath.empty() && diskPath.back() >= '0' && diskPath.back() <= '9';
-    return diskPath + (digit ? "p" : "") + std::to_string(number);
-}
-
-namespace {
-
-// A property of the service's object as an unsigned number, or -1.
-long long UnsignedProperty(const std::string& object, const char* interface, const char* name) {
-    GVariant* reply = Call(object, "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", interface, name), "(v)", -1, nullptr, nullptr);
-    if (!reply) {
-        return -1;
-    }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    const long long number = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)
-                                 ? static_cast<long long>(g_variant_get_uint64(value))
-                                 : -1;
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return number;
-}
-
-}  // namespace
-
-bool FormatFatWithDiskService(const std::string& diskPath, int number, uint64_t offsetBytes,
-                              uint64_t sizeBytes, const std::string& label, std::string* why) {
-    // The kernel's partition appears first, then the service's object for it, which for a
-    // moment may still describe the partition of the old table.
-    const std::string node = PartitionNode(diskPath, number);
-    std::string object;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        object = BlockObject(node, why);
-        if (!object.empty() &&
-            UnsignedProperty(object, "org.freedesktop.UDisks2.Partition", "Offset") ==
-                static_cast<long long>(offsetBytes) &&
-            UnsignedProperty(object, "org.freedesktop.UDisks2.Partition", "Size") ==
-                static_cast<long long>(sizeBytes)) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (why) {
-                *why = "the system's disk service (UDisks2) did not see the new partition " + node;
-            }
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&options, "{sv}", "label", g_variant_new_string(label.c_str()));
-    GVariant* reply = Call(object, "org.freedesktop.UDisks2.Block", "Format",
-                           g_variant_new("(sa{sv})", "vfat", &options), nullptr, 300000, nullptr,
-                           why);
     if (!reply) {
         return false;
     }

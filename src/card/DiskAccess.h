@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 // The one way to reach a card's raw device, for the viewer and the card tools alike.
@@ -8,7 +7,7 @@
 // A person runs the viewer as themselves. Their card's device node belongs to root, so the
 // node is opened directly only when the user may (root, the "disk" group, a card image);
 // otherwise the system's disk service (UDisks2 on the system bus) opens it for them once polkit
-// allows it, and also unmounts, re-reads partition tables and makes file systems.
+// allows it, and also unmounts and re-reads partition tables.
 namespace zk {
 
 // A device node or image opened for raw access.
@@ -32,16 +31,5 @@ bool UnmountCard(const std::string& diskPath, std::string* why);
 // it (the re-read ioctl, else the service's rescan when the ioctl is not permitted). A card image
 // needs nothing. Returns false with the reason in *why.
 bool RereadPartitionTable(int fd, const std::string& diskPath, std::string* why);
-
-// The device node of partition number (1-based) of a whole disk: "/dev/sdb1", "/dev/mmcblk0p1".
-std::string PartitionNode(const std::string& diskPath, int number);
-
-// Has the disk service make a FAT file system labelled label on partition number of a whole
-// disk, once the service knows that partition at offsetBytes with sizeBytes (waiting up to
-// 10 s: it learns of a new table a moment after the kernel). For an ordinary user,
-// who may write the card through the descriptor the service gave but may not run mkfs.fat on
-// the partition's node. Returns false with the reason in *why.
-bool FormatFatWithDiskService(const std::string& diskPath, int number, uint64_t offsetBytes,
-                              uint64_t sizeBytes, const std::string& label, std::string* why);
 
 }  // namespace zk
