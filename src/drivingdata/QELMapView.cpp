@@ -69,9 +69,7 @@ CQELMapView::~CQELMapView() {
 }
 
 double CQELMapView::ToDecimalDegrees(double degreesMinutes) {
-    const double d = degreesMinutes * 0.01;
-    const double whole = std::trunc(d);
-    return whole + (d - whole) * 100.0 / 60.0;
+    return DecimalDegrees(degreesMinutes);
 }
 
 QString CQELMapView::MarkerScript(double longitude, double latitude) {
@@ -285,6 +283,15 @@ void CQELMapView::ShowTrack() {
     // The argument splitting keeps "lon lat;..." apart at blanks and semicolons, so the route
     // goes in as one call with the points joined by "_" and "~", which the page reads back.
     CallScript(QStringLiteral("javascript:showTrack('") + points.join(QLatin1Char('~')).replace(QLatin1Char(' '), QLatin1Char('_')) +
+               QStringLiteral("')"));
+    QStringList marks;
+    for (const GSensorEvent& event : m_events) {
+        if (const CQELGPSData* fix = m_drivingData ? NearestValidFix(*m_drivingData, event.stampMs) : nullptr) {
+            marks << QString::asprintf("%.6f_%.6f", ToDecimalDegrees(fix->longitude),
+                                       ToDecimalDegrees(fix->latitude));
+        }
+    }
+    CallScript(QStringLiteral("javascript:showEvents('") + marks.join(QLatin1Char('~')) +
                QStringLiteral("')"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/ViewerConfig.h"
+#include "drivingdata/GSensorEvents.h"
 #include "drivingdata/QELTextData.h"
 
 #include <QString>
@@ -47,8 +48,10 @@ public:
     // given, receives the function's text result, or an empty text for anything else.
     void CallScript(const QString& text, std::function<void(const QString&)> done = {});
 
-    // Draws the whole GPS route of the driving data on the map (valid fixes only).
+    // Draws the whole GPS route of the driving data on the map (valid fixes only), with a mark
+    // at the fix nearest to each G-sensor event given before.
     void ShowTrack();
+    void SetEvents(const std::vector<GSensorEvent>& events) { m_events = events; }
 
     // 1 once the navigation to the page was started.
     int pageLoaded() const { return m_pageLoaded; }
@@ -92,6 +95,7 @@ private:
     int m_pageLoaded = 0;
     bool m_pageReady = false;
     bool m_trackPending = false;
+    std::vector<GSensorEvent> m_events;
     double m_latitude = 0;
     double m_longitude = 0;
     double m_speed = 0;

@@ -150,6 +150,12 @@ const CQELGPSData* CQELTextData::FindFix(uint64_t positionMs) const {
     return nullptr;
 }
 
+double DecimalDegrees(double degreesMinutes) {
+    const double d = degreesMinutes * 0.01;
+    const double whole = std::trunc(d);
+    return whole + (d - whole) * 100.0 / 60.0;
+}
+
 void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data) {
     data.Clear();
     CStreamParseFilter* parse = graph ? graph->parseFilter() : nullptr;

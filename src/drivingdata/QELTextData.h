@@ -58,6 +58,9 @@ public:
     std::list<CQELGPSData> m_gps;
 };
 
+// A fix's ddmm.mmmm (latitude) or dddmm.mmmm (longitude), signed, in decimal degrees.
+double DecimalDegrees(double degreesMinutes);
+
 // Reads every text record of the graph's parse element into data (both lists emptied first).
 void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data);
 

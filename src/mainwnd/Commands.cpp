@@ -13,15 +13,20 @@
 #include "playback/FrameCapture.h"
 #include "platform/AppFolders.h"
 #include "ui/shell/QELDialogs.h"
+#include "library/Evidence.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <unistd.h>
+
+#include <memory>
+#include <thread>
 
 using namespace zk;
 
@@ -340,4 +345,78 @@ void CZkViewerDlg::OnClickCapture() {
     if (wasRunning && m_player.graph()) {
         m_player.graph()->Play();
     }
+}
+
+// An evidence package of the selected recording (or of every listed one) into the save
+// folder, made on a worker while a progress window offers to cancel.
+void CZkViewerDlg::OnClickExportEvidence() {
+    const SourceKind kind = m_fileManager.sourceKind();
+    if ((kind != SOURCE_REMOVABLE && kind != SOURCE_KVFS) || m_evidenceRunning) {
+        return;
+    }
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : m_list->selectedItems()) {
+        rows.push_back(m_list->indexOfTopLevelItem(item));
+    }
+    EvidenceRequest request;
+    request.items = EvidenceItemsFor(m_fileManager, rows);
+    if (request.items.empty()) {
+        return;
+    }
+    if (const DriveEntry* drive = m_fileManager.GetCurrentDrive()) {
+        request.diskPath = drive->diskPath;
+    }
+    request.saveFolder = m_savePath;
+    request.threshold = CViewerConfig::GetInstance()->gsensorEventThreshold();
+    request.version = QStringLiteral(ZK_VERSION);
+
+    auto* progress = new QProgressDialog(tr("Making the evidence package..."), tr("Cancel"), 0,
+                                         static_cast<int>(request.items.size()) + 1, this);
+    progress->setObjectName(QStringLiteral("evidenceProgress"));
+    progress->setWindowTitle(windowTitle());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setPalette(CQELDialogs::SkinPalette());
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    connect(progress, &QProgressDialog::canceled, this, [cancel] { *cancel = true; });
+    progress->open();
+    m_evidenceRunning = true;
+    if (m_evidenceWorker.joinable()) {
+        m_evidenceWorker.join();  // the last one has ended: it posted its result
+    }
+    m_evidenceCancel = cancel;
+    m_evidenceWorker = std::thread([this, progress, cancel, request] {
+        const EvidenceResult result = MakeEvidencePackage(
+            request,
+            [progress](int done, int) {
+                QMetaObject::invokeMethod(progress, [progress, done] { progress->setValue(done); },
+                                          Qt::QueuedConnection);
+            },
+            *cancel);
+        QMetaObject::invokeMethod(this, [this, progress, result] {
+            progress->deleteLater();
+            m_evidenceRunning = false;
+            OnEvidenceMade(result);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CZkViewerDlg::OnEvidenceMade(const EvidenceResult& result) {
+    if (result.ok) {
+        CQELDialogs::Message(this, windowTitle(),
+                             tr("The evidence package was saved in\n%1").arg(result.folder),
+                             CQELDialogs::Information);
+    } else if (result.canceled) {
+        CQELDialogs::Message(this, windowTitle(),
+                             tr("The evidence package was canceled; nothing was kept."),
+                             CQELDialogs::Information);
+    } else {
+        CQELDialogs::Message(this, windowTitle(),
+                             tr("The evidence package could not be made; nothing was kept.\n%1")
+                                 .arg(result.error),
+                             CQELDialogs::Error);
+    }
+    emit evidenceMade(result.ok, result.folder);
 }

@@ -85,6 +85,8 @@ void CZkViewerDlg::PlayCurrent() {
     m_time->setText(QStringLiteral("00:00 / ") + FormatMinutesSeconds(duration));
     m_currentFileName = record->name;
     LoadDrivingData(m_player.graph(), m_textData);
+    ShowEvents(FindGSensorEvents(m_textData.m_gsensor,
+                                 CViewerConfig::GetInstance()->gsensorEventThreshold()));
     m_mapView->ShowTrack();
     OnRecordingOpened();
 }
@@ -149,6 +151,16 @@ void CZkViewerDlg::CloseCurrent() {
     }
 }
 
+void CZkViewerDlg::ShowEvents(std::vector<GSensorEvent> events) {
+    m_events = std::move(events);
+    std::vector<int> marks;
+    for (const GSensorEvent& event : m_events) {
+        marks.push_back(static_cast<int>(event.stampMs));
+    }
+    m_seek->SetMarks(std::move(marks));
+    m_mapView->SetEvents(m_events);
+}
+
 void CZkViewerDlg::StopPlayback() {
     m_playbackTimer->stop();
     CloseCurrent();
@@ -159,8 +171,9 @@ void CZkViewerDlg::StopPlayback() {
     if (m_zoomWindow) {
         m_zoomWindow->hide();
     }
-    // The recording is gone: so are its graph and its pictures.
+    // The recording is gone: so are its graph, its events and its pictures.
     m_textData.Clear();
+    ShowEvents({});
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
@@ -188,6 +201,7 @@ void CZkViewerDlg::ResetPlayer() {
     m_fileManager.Reset();
     m_list->clear();
     m_textData.Clear();
+    ShowEvents({});
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());

@@ -35,6 +35,52 @@ void CZkViewerDlg::OnClickNext() {
     }
 }
 
+// The next (or previous) G-sensor event of the open recording; past its last (or before its
+// first) one, the next (or previous) recording, at its first (or last) event when it has one.
+// Playing or paused stays as it was. Without events this is the previous and next recording.
+void CZkViewerDlg::JumpToEvent(bool forward) {
+    CQELPlaybackGraph* graph = m_player.graph();
+    const bool open = graph && (graph->state() == Running || graph->state() == Paused);
+    if (open) {
+        // Back from just after an event goes to the one before it, not to the same one again.
+        constexpr int64_t kSameEventMs = 1000;
+        const int64_t at = static_cast<int64_t>(m_player.GetPositionMs());
+        const GSensorEvent* target = nullptr;
+        for (const GSensorEvent& event : m_events) {
+            const int64_t stamp = event.stampMs;
+            if (forward && stamp > at && !target) {
+                target = &event;
+            } else if (!forward && stamp < at - kSameEventMs) {
+                target = &event;
+            }
+        }
+        if (target) {
+            m_player.SeekMs(static_cast<int32_t>(target->stampMs));
+            UpdateTimeDisplay();
+            return;
+        }
+    }
+    const bool paused = open && graph->state() == Paused;
+    const int before = m_nCurPlayIndex;
+    if (forward) {
+        OnClickNext();
+    } else {
+        OnClickPrevious();
+    }
+    graph = m_player.graph();
+    if (m_nCurPlayIndex == before || m_nCurPlayIndex < 0 || !graph) {
+        return;
+    }
+    if (!m_events.empty()) {
+        m_player.SeekMs(static_cast<int32_t>(forward ? m_events.front().stampMs
+                                                     : m_events.back().stampMs));
+    }
+    if (paused && graph->state() == Running) {
+        OnClickPlay();  // paused before: paused now
+    }
+    UpdateTimeDisplay();
+}
+
 void CZkViewerDlg::OnClickBack() {
     CQELPlaybackGraph* graph = m_player.graph();
     if (graph && (graph->state() == Running || graph->state() == Paused)) {
@@ -127,10 +173,10 @@ bool CZkViewerDlg::OnKeyDown(QKeyEvent* event) {
         }
         break;
     case Qt::Key_PageUp:
-        OnClickPrevious();
+        JumpToEvent(false);
         break;
     case Qt::Key_PageDown:
-        OnClickNext();
+        JumpToEvent(true);
         break;
     case Qt::Key_Left:
         OnClickBack();

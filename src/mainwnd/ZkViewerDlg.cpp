@@ -103,6 +103,13 @@ CZkViewerDlg::CZkViewerDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CZkViewerDlg::~CZkViewerDlg() {
+    // An evidence package still being made stops and removes what it wrote.
+    if (m_evidenceCancel) {
+        *m_evidenceCancel = true;
+    }
+    if (m_evidenceWorker.joinable()) {
+        m_evidenceWorker.join();
+    }
     m_player.Close();
 }
 
@@ -345,6 +352,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         ->setObjectName(QStringLiteral("32773"));
     menu->addAction(QStringLiteral("전체 변환"), this, &CZkViewerDlg::OnClickSaveAll)
         ->setObjectName(QStringLiteral("32774"));
+    menu->addAction(tr("Export evidence..."), this, &CZkViewerDlg::OnClickExportEvidence)
+        ->setObjectName(QStringLiteral("exportEvidence"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& at) {
         const SourceKind kind = m_fileManager.sourceKind();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivingdata/GSensorEvents.h"
+#include "library/Evidence.h"
 #include "drivingdata/QELTextData.h"
 #include "library/QELFileManager.h"
 #include "mainwnd/LayoutRegistry.h"
@@ -10,7 +12,10 @@
 #include <QPoint>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QProgressBar;
 class QKeyEvent;
@@ -58,6 +63,8 @@ public:
     int currentPlayIndex() const { return m_nCurPlayIndex; }
     zk::CQELPlayer& player() { return m_player; }
     const zk::CQELTextData& textData() const { return m_textData; }
+    // The G-sensor events of the open recording, as the seek bar and the map mark them.
+    const std::vector<zk::GSensorEvent>& events() const { return m_events; }
     QString savePath() const { return m_savePath; }
     QString capturePath() const { return m_capturePath; }
     int viewMode() const { return m_viewMode; }
@@ -71,6 +78,10 @@ public:
     zk::CQELMapView* mapView() const { return m_mapView; }
     // The driving lines of the recording playing now (written to the log at its end).
     const QString& drivingLog() const { return m_drivingLog; }
+
+signals:
+    // An evidence package ended (after its message was answered): made, and where.
+    void evidenceMade(bool ok, const QString& folder);
 
 public slots:
     // Escape and Alt+F4 do not close the viewer: only its close button does.
@@ -119,6 +130,8 @@ private:
     void OnClickPrevious();
     void OnClickNext();
     void OnClickBack();
+    void JumpToEvent(bool forward);
+    void ShowEvents(std::vector<zk::GSensorEvent> events);
     void OnClickForward();
     void OnClickSound();
     void OnSliderChanged(int id);
@@ -139,6 +152,8 @@ private:
     void OnClickSaveAll();
     void OnClickCapture();
     void ReportCopy(int result, bool withPath);
+    void OnClickExportEvidence();
+    void OnEvidenceMade(const zk::EvidenceResult& result);
     void OnClickFormat();
     // View modes.
     void EnterFullScreen();
@@ -173,6 +188,10 @@ private:
     QRect m_normalGeometry;  // where the window was before full screen
     zk::CLayoutRegistry m_layouts;
     zk::CQELTextData m_textData;
+    std::vector<zk::GSensorEvent> m_events;
+    bool m_evidenceRunning = false;
+    std::thread m_evidenceWorker;
+    std::shared_ptr<std::atomic<bool>> m_evidenceCancel;
     std::unique_ptr<zk::IQELShell> m_shell;  // the catalogue's dialogs
     zk::CQELFileManager m_fileManager;
     int m_viewMode = 0;

@@ -7,9 +7,13 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -242,3 +246,117 @@ TEST(Zkprobe, RecordingAndPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trkpt coordinates of a GPX document, in order.
+std::vector<std::pair<double, double>> GpxPoints(const QByteArray& gpx, const QString& track) {
+    std::vector<std::pair<double, double>> points;
+    const qsizetype start = gpx.indexOf("<name>" + track.toUtf8() + "</name>");
+    const qsizetype end = gpx.indexOf("</trk>", start);
+    for (qsizetype at = gpx.indexOf("<trkpt ", start); at >= 0 && at < end;
+         at = gpx.indexOf("<trkpt ", at + 1)) {
+        const auto attribute = [&](const char* name) {
+            const qsizetype from = gpx.indexOf(QByteArray(name) + "=\"", at) + qstrlen(name) + 2;
+            return gpx.mid(from, gpx.indexOf('"', from) - from).toDouble();
+        };
+        points.emplace_back(attribute("lat"), attribute("lon"));
+    }
+    return points;
+}
+
+double Degrees(double ddmm) {
+    const double whole = std::trunc(ddmm / 100);
+    return whole + (ddmm - whole * 100) / 60;
+}
+
+}  // namespace
+
+// A planted shock is found at its time; the package of a card's recordings, from its folder
+// and from its private partition, checks with sha256sum and its GPX holds the valid fixes.
+TEST(Zkprobe, EventsAndEvidencePackage) {
+    QTemporaryDir dir;
+    const QString shaken = dir.filePath("NORMAL_20260512_090000.avi");
+    ASSERT_EQ(zktest::Run(zktest::Program("zkrecord"),
+                          {"record", shaken, "--seconds", "6", "--size", "64x48", "--fps", "5",
+                           "--audio", "none", "--gsensor", "s10", "--gsensor-hz", "20",
+                           "--shock-at", "4200"})
+                  .exitCode,
+              0);
+    const auto events = zktest::Run(zktest::Program("zkprobe"), {"events", shaken});
+    ASSERT_EQ(events.exitCode, 0) << events.err.constData();
+    const QJsonArray found = LastLineAsJson(events.out)["events"].toArray();
+    ASSERT_EQ(found.size(), 1) << events.out.constData();
+    EXPECT_GE(found[0].toObject()["stamp_ms"].toInt(), 4200);
+    EXPECT_LE(found[0].toObject()["stamp_ms"].toInt(), 4300);
+    EXPECT_GT(found[0].toObject()["strength"].toDouble(), 0.25);
+    EXPECT_TRUE(found[0].toObject()["lat"].isDouble());
+
+    const QString card = dir.filePath("card");
+    const QString image = dir.filePath("card.img");
+    ASSERT_EQ(zktest::Run(zktest::Program("zkrecord"),
+                          {"card", card, "--kvfs-image", image, "--size-mb", "256", "--count", "2",
+                           "--fat", "--seconds", "4", "--size", "64x48", "--fps", "5", "--audio",
+                           "none"})
+                  .exitCode,
+              0);
+    const QString out = dir.filePath("out");
+    const QStringList sources[] = {{"--folder", card, "--descend", "--all"},
+                                   {"--kvfs", image, "--row", "1", "--row", "0"}};
+    for (const QStringList& source : sources) {
+        const auto made = zktest::Run(zktest::Program("zkprobe"),
+                                      QStringList{"evidence", "--to", out} + source);
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        const QJsonObject result = LastLineAsJson(made.out);
+        const QString folder = result["folder"].toString();
+        ASSERT_TRUE(QFileInfo(folder).isDir()) << made.out.constData();
+        EXPECT_EQ(result["files"].toArray().size(), 6);  // two recordings, gpx, csv, html, sums
+        QProcess check;
+        check.setWorkingDirectory(folder);
+        check.start("sha256sum", {"-c", "--strict", "SHA256SUMS"});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().constData();
+        EXPECT_EQ(QString::fromUtf8(zktest::ReadFile(folder + "/SHA256SUMS")).count('\n'), 5);
+        // Every valid fix the parse element gives, in the GPX, converted as the map does.
+        const QByteArray gpx = zktest::ReadFile(folder + "/track.gpx");
+        for (const QJsonValue& name : result["files"].toArray()) {
+            if (!name.toString().endsWith(".avi")) {
+                continue;
+            }
+            const auto recording = zktest::Run(zktest::Program("zkprobe"),
+                                               {"recording", folder + "/" + name.toString()});
+            std::vector<std::pair<double, double>> fixes;
+            for (const QJsonValue& fix : LastLineAsJson(recording.out)["gps"].toArray()) {
+                if (fix.toObject()["valid"].toInt() == 1) {
+                    fixes.emplace_back(Degrees(fix.toObject()["lat"].toDouble()),
+                                       Degrees(fix.toObject()["lon"].toDouble()));
+                }
+            }
+            const auto points = GpxPoints(gpx, name.toString());
+            ASSERT_FALSE(fixes.empty());
+            ASSERT_EQ(points.size(), fixes.size()) << name.toString().toStdString();
+            for (size_t i = 0; i < fixes.size(); ++i) {
+                EXPECT_NEAR(points[i].first, fixes[i].first, 1e-6);
+                EXPECT_NEAR(points[i].second, fixes[i].second, 1e-6);
+            }
+            // The recording byte for byte.
+            EXPECT_EQ(zktest::ReadFile(folder + "/" + name.toString()),
+                      zktest::ReadFile(card + "/" + name.toString().section('_', 0, 0) + "/" +
+                                       name.toString()));
+        }
+        const QByteArray csv = zktest::ReadFile(folder + "/driving.csv");
+        EXPECT_TRUE(csv.startsWith("recording,stamp_ms,type,lat,lon,speed_kmh,course,x,y,z\n"));
+        const QByteArray html = zktest::ReadFile(folder + "/report.html");
+        EXPECT_TRUE(html.contains("<svg")) << "the route and graphs inline";
+        EXPECT_FALSE(html.contains("<script")) << "readable without scripts";
+    }
+
+    // A package that cannot be written says why, leaves nothing and exits 1.
+    const QString blocked = dir.filePath("blocked");
+    zktest::WriteFile(blocked, "a file where the save folder should be");
+    const auto failed = zktest::Run(zktest::Program("zkprobe"),
+                                    {"evidence", "--folder", card, "--descend", "--all", "--to", blocked});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_FALSE(LastLineAsJson(failed.out)["ok"].toBool());
+    EXPECT_FALSE(LastLineAsJson(failed.out)["error"].toString().isEmpty());
+}

@@ -1,4 +1,5 @@
 // GPS and G-sensor records, and the capture file names.
+#include "drivingdata/GSensorEvents.h"
 #include "drivingdata/QELTextData.h"
 #include "playback/AviFile.h"
 #include "playback/FrameCapture.h"
@@ -263,3 +264,73 @@ TEST(AviFile, HostileHeadersGiveCleanResults) {
 }
 
 }  // namespace
+
+// Events: departures from each axis's median over the threshold, merged when under 2 s apart.
+TEST(GSensorEvents, FoundMergedAndMeasured) {
+    const auto samples = [](std::initializer_list<std::tuple<uint32_t, int, int, int>> values,
+                            int kind = 0) {
+        std::list<zk::GSensorSample> list;
+        for (const auto& [stamp, x, y, z] : values) {
+            zk::GSensorSample s;
+            s.stamp = stamp;
+            s.x = x;
+            s.y = y;
+            s.z = z;
+            s.kind = kind;
+            list.push_back(s);
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::list<zk::GSensorSample> samples;
+        double threshold;
+        std::vector<std::pair<uint32_t, double>> events;
+    };
+    const Case cases[] = {
+        {"none", {}, 0.25, {}},
+        {"quiet drive", samples({{0, 1, -1, 64}, {100, 2, 0, 63}, {200, 0, 1, 65}}), 0.25, {}},
+        // Resting at z = 64: a 48-unit jolt is 0.375 of 128.
+        {"one jolt", samples({{0, 0, 0, 64}, {100, 0, 0, 64}, {200, 0, 0, 112}, {300, 0, 0, 64},
+                              {400, 0, 0, 64}}),
+         0.25, {{200, 48.0 / 128}}},
+        {"at the threshold is no event",
+         samples({{0, 0, 0, 64}, {100, 32, 0, 64}, {200, 0, 0, 64}}), 0.25, {}},
+        {"under 2 s apart is one, strongest kept",
+         samples({{0, 0, 0, 0}, {1000, 40, 0, 0}, {2000, 0, 0, 0}, {2900, -100, 0, 0},
+                  {3000, 0, 0, 0}, {5000, 0, 0, 0}, {5000, 0, 0, 0}}),
+         0.25, {{1000, 100.0 / 128}}},
+        {"2 s apart are two",
+         samples({{0, 0, 0, 0}, {1000, 40, 0, 0}, {2000, 0, 0, 0}, {3000, 0, 50, 0},
+                  {4000, 0, 0, 0}}),
+         0.25, {{1000, 40.0 / 128}, {3000, 50.0 / 128}}},
+        {"10-bit samples use 512", samples({{0, 0, 0, 256}, {100, 0, 0, 256}, {200, 0, 0, 456}},
+                                           2),
+         0.25, {{200, 200.0 / 512}}},
+        {"a lower threshold finds more",
+         samples({{0, 0, 0, 0}, {100, 20, 0, 0}, {200, 0, 0, 0}}), 0.1, {{100, 20.0 / 128}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<zk::GSensorEvent> found = zk::FindGSensorEvents(c.samples, c.threshold);
+        ASSERT_EQ(found.size(), c.events.size()) << c.name;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].stampMs, c.events[i].first) << c.name;
+            EXPECT_DOUBLE_EQ(found[i].strength, c.events[i].second) << c.name;
+        }
+    }
+}
+
+TEST(GSensorEvents, NearestValidFix) {
+    zk::CQELTextData data;
+    for (const auto& [stamp, valid] : {std::pair<uint32_t, int>{0, 1}, {1000, 0}, {2000, 1}, {3000, 0}}) {
+        zk::CQELGPSData fix;
+        fix.stamp = stamp;
+        fix.valid = valid;
+        data.m_gps.push_back(fix);
+    }
+    EXPECT_EQ(zk::NearestValidFix(data, 900)->stamp, 0u);
+    EXPECT_EQ(zk::NearestValidFix(data, 1100)->stamp, 2000u);
+    EXPECT_EQ(zk::NearestValidFix(data, 9000)->stamp, 2000u);
+    data.m_gps.clear();
+    EXPECT_EQ(zk::NearestValidFix(data, 0), nullptr);
+}

@@ -155,6 +155,15 @@ const ConfigCase kConfigCases[] = {
      [](ConfigFixture& f) {
          EXPECT_EQ(f.config().mapService().tileFile, QStringLiteral("/srv/maps/a.mbtiles"));
      }},
+    {"GSensorEventThreshold", Document("<gsensor event=\" 0.4 \"/>"),
+     [](ConfigFixture& f) { EXPECT_DOUBLE_EQ(f.config().gsensorEventThreshold(), 0.4); }},
+    {"GSensorEventThresholdFallsBack",
+     Document("<gsensor event=\"0,4\"/><gsensor event=\"0.3\"/>"),
+     [](ConfigFixture& f) { EXPECT_DOUBLE_EQ(f.config().gsensorEventThreshold(), 0.25); }},
+    {"GSensorEventThresholdOutOfRange", Document("<gsensor event=\"1.5\"/>"),
+     [](ConfigFixture& f) { EXPECT_DOUBLE_EQ(f.config().gsensorEventThreshold(), 0.25); }},
+    {"GSensorEventThresholdNotANumber", Document("<gsensor event=\"nan\"/>"),
+     [](ConfigFixture& f) { EXPECT_DOUBLE_EQ(f.config().gsensorEventThreshold(), 0.25); }},
     {"NewlineEscapeInText",
      Document("", "<lstring id=\"A\"><language type=\"english\">one\\ntwo</language></lstring>"),
      [](ConfigFixture& f) { EXPECT_EQ(f.text("A"), QStringLiteral("one\ntwo")); }},

@@ -32,6 +32,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QAction>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -65,6 +67,7 @@ private slots:
     void positionLabelsAndMarkerWithAServedMap();
     void zoomWindowAndRepairTool();
     void pausedSeeksShowTheirPicturesAndStopEmptiesEverything();
+    void incidentEventsMarkedJumpedToAndPackaged();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -461,7 +464,11 @@ void MainWindowTest::keysAndTransport() {
     // Previous on the first row does nothing; Page Down goes to the next one.
     QTest::keyClick(&window, Qt::Key_PageUp);
     QCOMPARE(window.currentPlayIndex(), 0);
+    // Page Down goes to the recording's shock first, then to the next recording.
     QTest::keyClick(window.findChild<QTreeWidget*>("1013"), Qt::Key_PageDown);  // keys never reach the list
+    QCOMPARE(window.currentPlayIndex(), 0);
+    QCOMPARE(window.events().size(), size_t{1});
+    QTest::keyClick(window.findChild<QTreeWidget*>("1013"), Qt::Key_PageDown);
     QCOMPARE(window.currentPlayIndex(), 1);
     // Next on the last row stops, and the list stays.
     QTest::mouseClick(window.findChild<CQELButton*>("1008"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
@@ -1125,6 +1132,92 @@ void MainWindowTest::pausedSeeksShowTheirPicturesAndStopEmptiesEverything() {
     QVERIFY(window.findChild<QWidget*>("1106")->geometry().isEmpty());
     QVERIFY(window.textData().m_gsensor.empty());
     QCOMPARE(window.grab(strip).toImage(), emptyStrip);
+}
+
+// A drive with two recordings, each with one shock: the seek bar marks it, Page Down and Page
+// Up jump from shock to shock across the recordings (paused stays paused), and the list's menu
+// makes an evidence package of the selected recording.
+void MainWindowTest::incidentEventsMarkedJumpedToAndPackaged() {
+    QTemporaryDir home;
+    const ScopedEnvironment environment{{"HOME", home.path()},
+                                        {"XDG_CONFIG_HOME", home.filePath("config")}};
+    const QString cardRoot = home.filePath("card");
+    QVERIFY(QDir().mkpath(cardRoot + "/NORMAL"));
+    Record(cardRoot + "/NORMAL/NORMAL_20150321_160000.avi",
+           {"--seconds", "6", "--fps", "10", "--size", "160x120,128x96", "--shock-at", "3000"});
+    Record(cardRoot + "/NORMAL/NORMAL_20150321_160100.avi",
+           {"--seconds", "6", "--fps", "10", "--size", "160x120,128x96", "--shock-at", "1000"});
+    qputenv("ZK_SIMULATED_DRIVES", cardRoot.toUtf8());
+    {
+        CZkViewerDlg window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CQELDialogs::QueueAnswer({QMessageBox::Ok, std::nullopt, [](QDialog& dialog) {
+                                      QTest::mouseClick(dialog.findChild<CQELButton*>(QStringLiteral("1")),
+                                                        Qt::LeftButton, Qt::NoModifier, QPoint(79, 18));
+                                      return dialog.result();
+                                  }});
+        QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        auto* list = window.findChild<QTreeWidget*>("1013");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+        QCOMPARE(window.events().size(), size_t{1});
+        const uint32_t shock = window.events()[0].stampMs;
+        QVERIFY2(shock >= 3000 && shock < 3200, qPrintable(QString::number(shock)));
+        // The seek bar carries a red notch where the shock is.
+        auto* seek = window.findChild<CQELSlider*>("1002");
+        QVERIFY(seek);
+        QCOMPARE(seek->marks(), std::vector<int>{static_cast<int>(shock)});
+        const QImage bar = seek->grab().toImage();
+        const QColor notch = bar.pixelColor(seek->ValueToPixel(static_cast<int>(shock)), bar.height() - 2);
+        QVERIFY2(notch.red() > 180 && notch.green() < 80, qPrintable(notch.name()));
+
+        const auto near = [&window](uint32_t at) {
+            const uint64_t position = window.player().GetPositionMs();
+            return position + 150 >= at && position <= at + 400;
+        };
+        QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+        QTRY_VERIFY(window.player().graph()->state() == Paused);
+        QTest::keyClick(&window, Qt::Key_PageDown);
+        QTRY_VERIFY(near(shock));
+        QCOMPARE(window.player().graph()->state(), Paused);
+        // Past the last shock: the next recording, at its shock, still paused.
+        QTest::keyClick(&window, Qt::Key_PageDown);
+        QCOMPARE(window.currentPlayIndex(), 1);
+        QCOMPARE(window.events().size(), size_t{1});
+        const uint32_t second = window.events()[0].stampMs;
+        QVERIFY(second >= 1000 && second < 1200);
+        QTRY_VERIFY(near(second));
+        QTRY_COMPARE(window.player().graph()->state(), Paused);
+        // Before its first shock: back to the first recording, at its shock.
+        QTest::keyClick(&window, Qt::Key_PageUp);
+        QCOMPARE(window.currentPlayIndex(), 0);
+        QTRY_VERIFY(near(shock));
+        QTRY_COMPARE(window.player().graph()->state(), Paused);
+
+        // The list's menu: an evidence package of the selected recording, on a worker.
+        auto* action = window.findChild<QAction*>("exportEvidence");
+        QVERIFY(action);
+        QSignalSpy made(&window, &CZkViewerDlg::evidenceMade);
+        CQELDialogs::TakeShown();
+        action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(made.count(), 1, 30000);
+        QVERIFY(made[0][0].toBool());
+        const QString folder = made[0][1].toString();
+        QCOMPARE(folder, home.filePath("NORMAL_20150321_160000_evidence"));
+        for (const char* name : {"NORMAL_20150321_160000.avi", "SHA256SUMS", "track.gpx",
+                                 "driving.csv", "report.html"}) {
+            QVERIFY2(QFile::exists(folder + "/" + name), name);
+        }
+        const auto shown = CQELDialogs::TakeShown();
+        QCOMPARE(shown.size(), size_t{1});
+        QVERIFY(shown[0].text.contains(folder));
+        QVERIFY(ReadBytes(folder + "/report.html").contains("class=\"event\""));
+    }
+    qunsetenv("ZK_SIMULATED_DRIVES");
 }
 
 int main(int argc, char** argv) {

@@ -162,9 +162,18 @@ void MapViewTest::markerAndRouteOnServedPage() {
     view.UpdateMarker(2500);
     QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("-126.997942,-37.552057"));
 
-    // The route: the three valid fixes as one line.
+    // The route: the three valid fixes as one line, with no event marked.
     view.ShowTrack();
     QCOMPARE(Ask(view, QStringLiteral("javascript:trackLength()")), QStringLiteral("3"));
+    QCOMPARE(Ask(view, QStringLiteral("javascript:eventCount()")), QStringLiteral("0"));
+    // Two G-sensor events: each marked at its nearest valid fix (the one at 2100 ms has an
+    // invalid fix nearest, so the valid one at 3000 ms); the marks replace any earlier ones.
+    view.SetEvents({{900, 0.5}, {2100, 0.3}});
+    view.ShowTrack();
+    QCOMPARE(Ask(view, QStringLiteral("javascript:eventCount()")), QStringLiteral("2"));
+    view.SetEvents({});
+    view.ShowTrack();
+    QCOMPARE(Ask(view, QStringLiteral("javascript:eventCount()")), QStringLiteral("0"));
     // A page function that does not exist, or one that answers no text, gives an empty result.
     QCOMPARE(Ask(view, QStringLiteral("javascript:noSuchFunction('1')")), QString());
     QCOMPARE(Ask(view, QStringLiteral("javascript:parseFloat('1')")), QString());

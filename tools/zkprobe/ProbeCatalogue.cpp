@@ -1,6 +1,7 @@
 #include "ProbeCatalogue.h"
 
 #include "card/DiskAccess.h"
+#include "library/Evidence.h"
 
 #include <unistd.h>
 
@@ -139,7 +140,8 @@ void PrintJson(const QJsonValue& value) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind 0|1|2])\n"
-                 "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n");
+                 "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n"
+                 "       zkprobe evidence (--kvfs DISK | --folder DIR [--descend]) --to DIR (--row N ... | --all)\n");
     return 2;
 }
 
@@ -248,4 +250,71 @@ int RunExportCommand(QStringList args, const QString& configPath) {
     PrintJson(report);
     zk::CViewerConfig::DestroyInstance();
     return result == zk::COPY_DONE ? 0 : 1;
+}
+
+int RunEvidenceCommand(QStringList args, const QString& configPath) {
+    QString disk;
+    QString folder;
+    QString to;
+    const bool byDisk = TakeOption(args, QStringLiteral("--kvfs"), &disk);
+    const bool byFolder = TakeOption(args, QStringLiteral("--folder"), &folder);
+    const bool hasTarget = TakeOption(args, QStringLiteral("--to"), &to);
+    const bool all = TakeFlag(args, QStringLiteral("--all"));
+    const bool descend = TakeFlag(args, QStringLiteral("--descend"));
+    std::vector<int> rows;
+    for (QString row; TakeOption(args, QStringLiteral("--row"), &row);) {
+        bool number = false;
+        rows.push_back(row.toInt(&number));
+        if (!number || rows.back() < 0) {
+            return Usage();
+        }
+    }
+    if (!args.isEmpty() || byDisk == byFolder || !hasTarget || all == !rows.empty()) {
+        return Usage();
+    }
+    CQELFileManager manager;
+    SetUp(manager, configPath);
+    QObject owner;
+    manager.SetOwner(&owner);
+    FixedShell shell(QFileInfo(folder).absoluteFilePath());
+    manager.SetShell(&shell);
+    manager.SetDescendInFolders(descend);
+    const bool opened = byFolder ? manager.OpenSource(manager.ScanDrives() - 1)
+                                 : OpenKvfsDisk(manager, disk);
+    zk::EvidenceResult result;
+    if (opened) {
+        RowList list;
+        const int count = Fill(manager, list, {});
+        for (int row : rows) {
+            if (row >= count) {
+                std::fprintf(stderr, "zkprobe: no row %d (%d listed)\n", row, count);
+                return 2;
+            }
+        }
+        zk::EvidenceRequest request;
+        request.items = zk::EvidenceItemsFor(manager, rows);
+        request.diskPath = QFile::encodeName(QFileInfo(disk).absoluteFilePath());
+        QDir().mkpath(to);
+        request.saveFolder = QFileInfo(to).absoluteFilePath();
+        request.threshold = zk::CViewerConfig::GetInstance()->gsensorEventThreshold();
+        request.version = QStringLiteral(ZK_VERSION);
+        const std::atomic<bool> cancel{false};
+        result = zk::MakeEvidencePackage(request, {}, cancel);
+    } else {
+        result.error = QStringLiteral("the source cannot be opened");
+    }
+    QJsonArray files;
+    for (const QString& f : result.files) {
+        files.append(f);
+    }
+    QJsonObject report{{QStringLiteral("ok"), result.ok},
+                       {QStringLiteral("folder"), result.ok ? result.folder : QString()},
+                       {QStringLiteral("files"), files}};
+    if (!result.ok) {
+        report.insert(QStringLiteral("error"), result.error);
+        std::fprintf(stderr, "zkprobe: %s\n", result.error.toLocal8Bit().constData());
+    }
+    PrintJson(report);
+    zk::CViewerConfig::DestroyInstance();
+    return result.ok ? 0 : 1;
 }

@@ -7,3 +7,5 @@
 int RunDrivesCommand(const QString& configPath);
 int RunCatalogueCommand(QStringList args, const QString& configPath);
 int RunExportCommand(QStringList args, const QString& configPath);
+// An evidence package of listed rows (or all), as one line of JSON: ok, folder, files.
+int RunEvidenceCommand(QStringList args, const QString& configPath);

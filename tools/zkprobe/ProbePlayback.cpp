@@ -1,6 +1,8 @@
 #include "ProbePlayback.h"
 
 #include "card/DiskAccess.h"
+#include "core/config/ViewerConfig.h"
+#include "drivingdata/GSensorEvents.h"
 #include "kvfs_system.h"
 
 #include <unistd.h>
@@ -191,6 +193,40 @@ int RunRecordingCommand(QStringList args) {
                       {"duration_ms", static_cast<qint64>(player.GetDurationMs())},
                       {"gps", gps},
                       {"gsensor", gsensor}});
+    return 0;
+}
+
+int RunEventsCommand(QStringList args, const QString& configPath) {
+    zk::CViewerConfig& config = *zk::CViewerConfig::GetInstance();
+    if (configPath.isEmpty()) {
+        config.Load(QStringLiteral("viewerconfig.cfg"));
+    } else {
+        config.LoadFile(configPath);
+    }
+    Source source;
+    if (!source.Open(args)) {
+        std::fprintf(stderr, "usage: zkprobe events (FILE | --kvfs DISK --folder NAME --file N)\n");
+        return 2;
+    }
+    ProbePlayer probe;
+    if (!probe.Open(source)) {
+        std::fprintf(stderr, "zkprobe: %s: cannot be opened\n", qPrintable(source.path));
+        Print(QJsonObject{{"events", QJsonArray()}});
+        return 1;
+    }
+    zk::CQELTextData data;
+    zk::LoadDrivingData(probe.player.graph(), data);
+    const double threshold = config.gsensorEventThreshold();
+    QJsonArray events;
+    for (const zk::GSensorEvent& event : zk::FindGSensorEvents(data.m_gsensor, threshold)) {
+        const zk::CQELGPSData* fix = zk::NearestValidFix(data, event.stampMs);
+        events.append(QJsonObject{
+            {"stamp_ms", static_cast<qint64>(event.stampMs)},
+            {"strength", event.strength},
+            {"lat", fix ? QJsonValue(zk::DecimalDegrees(fix->latitude)) : QJsonValue()},
+            {"lon", fix ? QJsonValue(zk::DecimalDegrees(fix->longitude)) : QJsonValue()}});
+    }
+    Print(QJsonObject{{"events", events}, {"threshold", threshold}});
     return 0;
 }
 

@@ -19,7 +19,9 @@ void PrintUsage() {
                  "       zkprobe drives\n"
                  "       zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind K])\n"
                  "       zkprobe export (--kvfs DISK | --folder DIR [--descend]) --to DIR [--kind K] (--row N | --all)\n"
+                 "       zkprobe evidence (--kvfs DISK | --folder DIR [--descend]) --to DIR (--row N ... | --all)\n"
                  "       zkprobe recording (FILE | --kvfs DISK --folder NAME --file N)\n"
+                 "       zkprobe events (FILE | --kvfs DISK --folder NAME --file N)\n"
                  "       zkprobe play FILE [--seconds S] [--rate R] [--seek MS] [--capture DIR]\n"
                  "       zkprobe settings CARD_ROOT [--reset] [--save]\n");
 }
@@ -57,6 +59,12 @@ int main(int argc, char* argv[]) {
     }
     if (!args.isEmpty() && args[0] == QLatin1String("export")) {
         return RunExportCommand(args.mid(1), configPath);
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("evidence")) {
+        return RunEvidenceCommand(args.mid(1), configPath);
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("events")) {
+        return RunEventsCommand(args.mid(1), configPath);
     }
     if (!args.isEmpty() && args[0] == QLatin1String("recording")) {
         return RunRecordingCommand(args.mid(1));

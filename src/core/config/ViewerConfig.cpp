@@ -294,6 +294,14 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
         setFlagIfTrue(capture, "filetime", FLAG_CAPTURE_FILETIME);
         setFlagIfTrue(capture, "addpos", FLAG_CAPTURE_ADDPOS);
     }
+    m_gsensorEventThreshold = kDefaultGSensorEventThreshold;
+    if (const TiXmlElement* gsensor = configs->FirstChildElement("gsensor")) {
+        bool number = false;  // read the same in every locale
+        const double threshold = QByteArray(gsensor->Attribute("event")).trimmed().toDouble(&number);
+        if (number && threshold > 0 && threshold <= 1) {
+            m_gsensorEventThreshold = threshold;
+        }
+    }
     // <map base="..." tiles="..." attribution="..."/>: only web addresses are taken, each
     // attribute on its own; what is missing or unusable keeps the default.
     if (const TiXmlElement* map = configs->FirstChildElement("map")) {

@@ -91,6 +91,10 @@ public:
     uint32_t flags() const { return m_flags; }
     // The map service of the <map> element; the public OpenStreetMap tiles without one.
     const MapService& mapService() const { return m_mapService; }
+    // <gsensor event="0.25"/>: how far (a fraction of full scale, above 0 and at most 1) a
+    // G-sensor axis must leave its resting value to mark an event; 0.25 without a usable one.
+    double gsensorEventThreshold() const { return m_gsensorEventThreshold; }
+    static constexpr double kDefaultGSensorEventThreshold = 0.25;
     int stringCount() const { return static_cast<int>(m_strings.size()); }
 
     // Files larger than this are refused before parsing; a real configuration is a few KiB.
@@ -117,6 +121,7 @@ private:
     std::map<StringKey, QString> m_strings;
     uint32_t m_flags = 0;
     MapService m_mapService;
+    double m_gsensorEventThreshold = kDefaultGSensorEventThreshold;
 
     static CViewerConfig* s_instance;
     static std::mutex s_instanceLock;

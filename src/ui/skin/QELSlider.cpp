@@ -93,6 +93,11 @@ void CQELSlider::paintEvent(QPaintEvent*) {
             painter.drawPixmap(QPoint(0, 0), m_filled, QRect(0, 0, split, m_height));
         }
     }
+    for (int value : m_marks) {
+        // A red notch over the track's lower half, under the knob.
+        const int x = ValueToPixel(value);
+        painter.fillRect(QRect(x - 1, m_height / 2, 3, m_height - m_height / 2), QColor(220, 30, 30));
+    }
     if (m_hasKnob) {
         painter.drawPixmap(QPoint(p - m_knobWidth / 2, 0), m_dragging ? m_knobPressed : m_knob);
     }
@@ -102,6 +107,11 @@ void CQELSlider::paintEvent(QPaintEvent*) {
         option.rect = m_client;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
+}
+
+void CQELSlider::SetMarks(std::vector<int> values) {
+    m_marks = std::move(values);
+    update();
 }
 
 void CQELSlider::Post(QEvent::Type type) {

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
 namespace zk {
 
 // Posted to the parent: wParam = the slider's control number, lParam = the position.
@@ -34,6 +36,10 @@ public:
     bool LoadKnobBitmaps(int knob, int pressedKnob);
     void SetSliderPos(int value);
     int GetSliderPos() const { return m_position; }
+    // Small marks along the track at these values (G-sensor events on the seek bar); none
+    // after an empty list.
+    void SetMarks(std::vector<int> values);
+    const std::vector<int>& marks() const { return m_marks; }
 
     int ValueToPixel(int value) const;
     int PixelToValue(int x) const;
@@ -63,6 +69,7 @@ private:
 
     int m_controlId;
     int m_position = 0;
+    std::vector<int> m_marks;
     QRect m_client;
     int m_width = 0;
     int m_height = 0;
