@@ -1,5 +1,7 @@
 #include "app/ZkViewerApp.h"
 
+#include "ui/shell/Languages.h"
+
 #include "app/SingleInstance.h"
 #include "app/StartupScript.h"
 #include "core/config/ViewerConfig.h"
@@ -74,6 +76,8 @@ bool CZkViewerApp::InitInstance() {
     zk::OpenDebugLog();
     // A missing or broken file leaves the defaults; the loader reports why on standard output.
     zk::CViewerConfig::GetInstance()->Load(QStringLiteral("viewerconfig.cfg"));
+    const zk::CViewerConfig& config = *zk::CViewerConfig::GetInstance();
+    zk::InstallTranslations(zk::TranslationLocale(config.language(), config.languageNamed()));
 
     CatchTerminationSignals();
     auto* dialog = new CZkViewerDlg();

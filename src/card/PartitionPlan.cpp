@@ -54,13 +54,17 @@ PartitionPlan PartitionPlan::For(bool cardSelected, uint64_t diskSectors, int64_
     }
     plan.canFormat = plan.percentSum == 100 && fits;
     if (plan.percentSum > 100) {
+        plan.rule = Rule::Exceeded;
         plan.ruleText = Format("Capacity Exceeded(%d %%),  MUST BE 100%% !!", plan.percentSum);
     } else if (plan.percentSum < 100 || !cardSelected) {
+        plan.rule = Rule::Lacked;
         plan.ruleText = Format("Capacity Lacked(%d %%),  MUST BE 100%% !!", plan.percentSum);
     } else if (!fits) {
+        plan.rule = Rule::TooLarge;
         plan.ruleText = "Capacity Exceeded: the card is larger than 2 TB, the most the recorder "
                         "can use.";
     } else {
+        plan.rule = Rule::Ok;
         plan.ruleText = "OK, You can format this drive.";
     }
     return plan;

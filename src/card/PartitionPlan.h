@@ -34,6 +34,9 @@ struct PartitionPlan {
     // therefore cannot be formatted.
     int32_t percentSum = 0;
     bool canFormat = false;
+    // The capacity rule: what ruleText says, for a window that words it in the user's language.
+    enum class Rule { Ok, Exceeded, Lacked, TooLarge };
+    Rule rule = Rule::Lacked;
     std::string ruleText;  // the capacity rule's text
 
     // The plan for a disk of diskSectors 512-byte sectors, or for no card (cardSelected false).

@@ -94,7 +94,7 @@ void CZkViewerDlg::OnClickRecovery() {
     }
     if (!QProcess::startDetached(program, arguments)) {
         CQELDialogs::Message(this, windowTitle(),
-                             QStringLiteral("영상복구: %1").arg(QDir::toNativeSeparators(program)),
+                             tr("영상복구: %1").arg(QDir::toNativeSeparators(program)),
                              CQELDialogs::Error);
     }
 }
@@ -201,7 +201,7 @@ void CZkViewerDlg::OnClickSave() {
         return;
     }
     int result = COPY_CANCELED;
-    if (CQELDialogs::Message(this, windowTitle(), QStringLiteral("선택 영상을 저장하시겠습니까?"),
+    if (CQELDialogs::Message(this, windowTitle(), tr("선택 영상을 저장하시겠습니까?"),
                              CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) ==
         QMessageBox::Yes) {
         m_fileManager.SetSaveFolder(m_savePath);
@@ -219,8 +219,7 @@ void CZkViewerDlg::OnClickSaveAll() {
         return;
     }
     if (CQELDialogs::Message(this, windowTitle(),
-                             QStringLiteral("전체 영상을 저장하려면 시간이 많이 걸립니다.\r\n"
-                                            "계속 진행하시겠습니까?"),
+                             tr("전체 영상을 저장하려면 시간이 많이 걸립니다.\r\n계속 진행하시겠습니까?"),
                              CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
         return;
@@ -262,7 +261,7 @@ void CZkViewerDlg::ReportCopy(int result, bool withPath) {
     if (result == COPY_DONE) {
         QString text = LanguageText("MAIN_MSG_COPY_COMPLETED");
         if (withPath) {
-            text += QStringLiteral("(경로 : ") + m_savePath + QStringLiteral("/)");
+            text += tr("(경로 : %1/)").arg(m_savePath);
         }
         CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Information);
     } else if (result == COPY_FAILED) {
@@ -315,7 +314,7 @@ void CZkViewerDlg::OnClickCapture() {
     if (fd < 1) {
         const std::optional<QString> chosen = CQELDialogs::SaveFileName(
             nullptr, QString(), baseName + QStringLiteral("_CH.jpg"),
-            QStringLiteral("JPG Image(*.jpg)"));
+            tr("JPG Image(*.jpg)"));
         if (!chosen) {
             if (wasRunning) {
                 graph->Play();
@@ -340,7 +339,7 @@ void CZkViewerDlg::OnClickCapture() {
     }
     SaveCapture(basePath, pictures);  // a second capture of the same moment keeps the first
     CQELDialogs::Message(this, windowTitle(),
-                         QStringLiteral("영상을 ") + folder + QStringLiteral("/ 에 캡처하였습니다."),
+                         tr("영상을 %1/ 에 캡처하였습니다.").arg(folder),
                          CQELDialogs::Information);
     if (wasRunning && m_player.graph()) {
         m_player.graph()->Play();

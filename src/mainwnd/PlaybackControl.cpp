@@ -47,8 +47,8 @@ void CZkViewerDlg::ResetSliders(bool enabled) {
 
 void CZkViewerDlg::ResetPositionLabels() {
     m_time->setText(QStringLiteral("00:00 / 00:00"));
-    m_latitude->setText(QStringLiteral("위도: 0.000000"));
-    m_longitude->setText(QStringLiteral("경도: 0.000000"));
+    m_latitude->setText(tr("위도: %1").arg(QStringLiteral("0.000000")));
+    m_longitude->setText(tr("경도: %1").arg(QStringLiteral("0.000000")));
     m_speedText->setText(QStringLiteral("0.0 Km/h"));
     for (CQELText* l : {m_latitude, m_longitude, m_speedText}) {
         l->hide();

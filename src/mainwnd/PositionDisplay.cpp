@@ -13,14 +13,15 @@ void CZkViewerDlg::ShowPosition(uint32_t positionMs) {
     m_positionLongitude = m_mapView->longitude();
     m_positionSpeed = m_mapView->speed();
     if (m_mapView->width() != 0 && m_mapView->pageLoaded()) {
-        const QString latitude = QString::asprintf("위도: %1.6f", m_positionLatitude);
-        const QString longitude = QString::asprintf("경도: %1.6f", m_positionLongitude);
+        const QString latitude = QString::asprintf("%1.6f", m_positionLatitude);
+        const QString longitude = QString::asprintf("%1.6f", m_positionLongitude);
         const QString speed = QString::asprintf("%3.0f Km/h", m_positionSpeed);
-        m_latitude->setText(latitude);
-        m_longitude->setText(longitude);
+        m_latitude->setText(tr("위도: %1").arg(latitude));
+        m_longitude->setText(tr("경도: %1").arg(longitude));
         m_speedText->setText(speed);
-        m_drivingLog += latitude + QStringLiteral(", ") + longitude + QStringLiteral(", ") + speed +
-                        QStringLiteral("\r\n");
+        // The debug log keeps its own words whatever the language.
+        m_drivingLog += QStringLiteral("위도: ") + latitude + QStringLiteral(", 경도: ") + longitude +
+                        QStringLiteral(", ") + speed + QStringLiteral("\r\n");
         ShowPositionLabels(true);
     } else {
         ShowPositionLabels(false);

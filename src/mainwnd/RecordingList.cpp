@@ -213,7 +213,7 @@ void CZkViewerDlg::OnDriveNotify(long eventCode, const QString& path) {
         return;
     }
     CQELDialogs::Message(this, windowTitle(),
-                         QStringLiteral("선택된 drive가 제거되었습니다. drive를 다시 선택하여 주세요."),
+                         tr("선택된 drive가 제거되었습니다. drive를 다시 선택하여 주세요."),
                          CQELDialogs::Information);
     ResetPlayer();
 }

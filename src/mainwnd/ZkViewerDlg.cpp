@@ -230,7 +230,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     for (const ButtonSpec& b : kButtons) {
         CQELButton* button = MakeButton(b.id);
         button->LoadStateBitmaps(b.normal, b.pressed, b.hover, b.disabled, b.normal, b.normal);
-        button->SetTipText(b.tip ? LanguageString(b.tip) : QStringLiteral("영상복구"));
+        button->SetTipText(b.tip ? LanguageString(b.tip) : tr("영상복구"));
         button->setEnabled(b.enabled);
         m_layouts.RegisterLayout(b.layoutId, button, b.flags, b.rect,
                                  QRect(b.full, b.rect.size()));
@@ -239,7 +239,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     // drawn in full screen, and neither is its button).
     CQELButton* gsensor = MakeButton(1098);
     gsensor->LoadStateBitmaps(700, 701, 702, 703, 700, 700);
-    gsensor->SetTipText(QStringLiteral("G-Sensor 그래프"));
+    gsensor->SetTipText(tr("G-Sensor 그래프"));
     gsensor->setEnabled(false);
     m_layouts.RegisterLayout(7000, gsensor, kHiddenInFull, {663, 539, 30, 30}, QRect());
     connect(findChild<CQELButton*>(QStringLiteral("1000")), &CQELButton::clicked, this,
@@ -306,9 +306,10 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     // The map view: moved by the layout, never shown or hidden by it.
     m_layouts.RegisterLayout(6000, m_mapView, kMoveOnly, QRect(), QRect());
 
-    static const char* const kTypes[] = {"전  체", "상  시", "이벤트", "주  차"};
+    static const char* const kTypes[] = {QT_TR_NOOP("전  체"), QT_TR_NOOP("상  시"),
+                                         QT_TR_NOOP("이벤트"), QT_TR_NOOP("주  차")};
     for (int i = 0; i < 4; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kTypes[i]), this);
+        auto* radio = new QRadioButton(tr(kTypes[i]), this);
         radio->setObjectName(QString::number(1244 + i));
         radio->setGeometry(710 + 80 * i, 310, 80, 20);
         radio->setStyleSheet(QStringLiteral("color: rgb(254, 254, 254); background: transparent;"));
@@ -324,7 +325,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_list->setObjectName(QStringLiteral("1013"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(3);
-    m_list->setHeaderLabels({QStringLiteral("파일이름"), QStringLiteral("날짜"), QStringLiteral("크기")});
+    m_list->setHeaderLabels({tr("파일이름"), tr("날짜"), tr("크기")});
     m_list->setColumnWidth(0, 180);
     m_list->setColumnWidth(1, 85);
     m_list->setColumnWidth(2, 55);
@@ -346,11 +347,11 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         OnListDoubleClicked(m_list->indexOfTopLevelItem(item));
     });
     // Menu "영상변환" on the list, so saving all recordings can be reached.
-    auto* menu = new QMenu(QStringLiteral("영상변환"), this);
+    auto* menu = new QMenu(tr("영상변환"), this);
     menu->setObjectName(QStringLiteral("304"));
-    menu->addAction(QStringLiteral("개별 변환"), this, &CZkViewerDlg::OnClickSave)
+    menu->addAction(tr("개별 변환"), this, &CZkViewerDlg::OnClickSave)
         ->setObjectName(QStringLiteral("32773"));
-    menu->addAction(QStringLiteral("전체 변환"), this, &CZkViewerDlg::OnClickSaveAll)
+    menu->addAction(tr("전체 변환"), this, &CZkViewerDlg::OnClickSaveAll)
         ->setObjectName(QStringLiteral("32774"));
     menu->addAction(tr("Export evidence..."), this, &CZkViewerDlg::OnClickExportEvidence)
         ->setObjectName(QStringLiteral("exportEvidence"));
@@ -379,8 +380,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         m_layouts.RegisterLayout(layoutId, l, flags, rect, rect);
         return l;
     };
-    m_latitude = label(1022, QStringLiteral("위도: 0.000000"), 10, 3006, {400, 500, 140, 30}, kRight);
-    m_longitude = label(1024, QStringLiteral("경도: 0.000000"), 10, 3007, {540, 500, 140, 30}, kRight);
+    m_latitude = label(1022, tr("위도: %1").arg(QStringLiteral("0.000000")), 10, 3006, {400, 500, 140, 30}, kRight);
+    m_longitude = label(1024, tr("경도: %1").arg(QStringLiteral("0.000000")), 10, 3007, {540, 500, 140, 30}, kRight);
     m_speedText = label(1025, QStringLiteral("0.0 Km/h"), 20, 3004, {550, 720, 140, 40}, 0x22);
 
     m_layouts.ApplyLayout(false, m_fullClient.size());

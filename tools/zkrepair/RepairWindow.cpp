@@ -14,15 +14,15 @@
 namespace zk {
 
 CRepairWindow::CRepairWindow(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("영상복구 - zkrepair"));
+    setWindowTitle(tr("영상복구 - zkrepair"));
     resize(560, 380);
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("path"));
     m_path->setReadOnly(true);
-    m_path->setPlaceholderText(QStringLiteral("Choose a recording to repair"));
-    m_open = new QPushButton(QStringLiteral("Open..."), this);
+    m_path->setPlaceholderText(tr("Choose a recording to repair"));
+    m_open = new QPushButton(tr("Open..."), this);
     m_open->setObjectName(QStringLiteral("open"));
-    m_repair = new QPushButton(QStringLiteral("Repair"), this);
+    m_repair = new QPushButton(tr("Repair"), this);
     m_repair->setObjectName(QStringLiteral("repair"));
     m_repair->setEnabled(false);
     m_details = new QPlainTextEdit(this);
@@ -69,18 +69,18 @@ QString CRepairWindow::Describe(const RepairReport& report) {
     int camera = 0;
     for (const RepairReport::Stream& s : report.streams) {
         if (s.type == QLatin1String("video")) {
-            lines << QStringLiteral("Camera %1 (%2): %3 whole pictures").arg(++camera).arg(s.codec).arg(s.chunks);
+            lines << tr("Camera %1 (%2): %3 whole pictures").arg(++camera).arg(s.codec).arg(s.chunks);
         } else if (s.type == QLatin1String("audio")) {
-            lines << QStringLiteral("Sound: %1 whole chunks").arg(s.chunks);
+            lines << tr("Sound: %1 whole chunks").arg(s.chunks);
         } else if (s.type == QLatin1String("text")) {
-            lines << QStringLiteral("Driving data: %1 records").arg(report.records);
+            lines << tr("Driving data: %1 records").arg(report.records);
         }
     }
     lines << QString();
     if (report.damage.isEmpty()) {
-        lines << QStringLiteral("Nothing is damaged.");
+        lines << tr("Nothing is damaged.");
     } else {
-        lines << QStringLiteral("Damaged:");
+        lines << tr("Damaged:");
         for (const QString& d : report.damage) {
             lines << QStringLiteral("  - ") + d;
         }
@@ -104,14 +104,14 @@ void CRepairWindow::SetRecording(const QString& path) {
     m_details->setPlainText(Describe(report));
     m_repair->setEnabled(result == RepairResult::Repaired);
     if (result != RepairResult::Repaired) {
-        m_result->setText(QStringLiteral("Nothing can be saved from this file."));
+        m_result->setText(tr("Nothing can be saved from this file."));
     }
 }
 
 void CRepairWindow::OnOpen() {
     const QString folder = m_path->text().isEmpty() ? QString() : QFileInfo(m_path->text()).absolutePath();
     if (const auto chosen = CQELDialogs::OpenFileName(this, QStringLiteral("영상복구"), folder,
-                                                      QStringLiteral("Recordings (*.avi *.AVI);;All files (*)"))) {
+                                                      tr("Recordings (*.avi *.AVI);;All files (*)"))) {
         SetRecording(*chosen);
     }
 }
@@ -125,8 +125,8 @@ void CRepairWindow::OnRepair() {
     const QString output = CAviRepair::DefaultOutput(input);
     m_repairer = std::make_unique<CAviRepair>();
     m_open->setEnabled(false);
-    m_repair->setText(QStringLiteral("Cancel"));
-    m_result->setText(QStringLiteral("Repairing into %1 ...").arg(QFileInfo(output).fileName()));
+    m_repair->setText(tr("Cancel"));
+    m_result->setText(tr("Repairing into %1 ...").arg(QFileInfo(output).fileName()));
     CAviRepair* repairer = m_repairer.get();
     m_worker = std::make_unique<std::thread>([this, repairer, input, output] {
         RepairReport report;
@@ -143,19 +143,19 @@ void CRepairWindow::OnFinished(int result, const RepairReport& report) {
     m_worker->join();
     m_worker.reset();
     m_open->setEnabled(true);
-    m_repair->setText(QStringLiteral("Repair"));
+    m_repair->setText(tr("Repair"));
     switch (static_cast<RepairResult>(result)) {
     case RepairResult::Repaired:
         m_progress->setValue(1000);
         m_details->setPlainText(Describe(report));
-        m_result->setText(QStringLiteral("Repaired: %1").arg(report.repaired));
+        m_result->setText(tr("Repaired: %1").arg(report.repaired));
         break;
     case RepairResult::Cancelled:
         m_progress->setValue(0);
-        m_result->setText(QStringLiteral("Cancelled; nothing was written."));
+        m_result->setText(tr("Cancelled; nothing was written."));
         break;
     default:
-        m_result->setText(QStringLiteral("Not repaired: %1").arg(report.error));
+        m_result->setText(tr("Not repaired: %1").arg(report.error));
         break;
     }
     emit repairFinished(static_cast<RepairResult>(result) == RepairResult::Repaired);

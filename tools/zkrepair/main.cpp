@@ -9,6 +9,8 @@
 //                            display, the usage and exit 2.
 #include "AviRepair.h"
 #include "RepairWindow.h"
+#include "core/config/ViewerConfig.h"
+#include "ui/shell/Languages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,6 +70,10 @@ int RunWindow(int argc, char* argv[]) {
         return Usage("no display for the window; give a recording to repair it here");
     }
     QApplication app(argc, argv);
+    // In the viewer's language (its configuration), else the system's.
+    zk::CViewerConfig& config = *zk::CViewerConfig::GetInstance();
+    config.Load(QStringLiteral("viewerconfig.cfg"));
+    zk::InstallTranslations(zk::TranslationLocale(config.language(), config.languageNamed()));
     QApplication::setApplicationName(QStringLiteral("zkrepair"));
     zk::CRepairWindow window;
     if (!file.isEmpty()) {

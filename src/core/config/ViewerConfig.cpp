@@ -244,6 +244,7 @@ bool CViewerConfig::LoadFile(const QString& path) {
 }
 
 void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
+    m_languageNamed = false;
     if (const TiXmlElement* language = configs->FirstChildElement("language")) {
         int mode = 0;
         language->QueryIntAttribute("mode", &mode);
@@ -251,6 +252,7 @@ void CViewerConfig::_parseConfig(const TiXmlElement* configs) {
             const auto found = m_languageTable.find(StringKey(name, static_cast<uint32_t>(mode)));
             if (found != m_languageTable.end()) {
                 m_language = found->second;
+                m_languageNamed = true;
             }
         }
     }

@@ -86,6 +86,8 @@ public:
     bool GetExtension(int index, QString& text) const;
 
     int32_t language() const { return m_language; }
+    // Whether the file named a language of the table (otherwise language() is English).
+    bool languageNamed() const { return m_languageNamed; }
     int folderCount() const { return static_cast<int>(m_folders.size()); }
     int extensionCount() const { return static_cast<int>(m_extensions.size()); }
     uint32_t flags() const { return m_flags; }
@@ -115,6 +117,7 @@ private:
     void AddFolder(const TiXmlElement* dir, int32_t& currentKvfsp);
 
     int32_t m_language = LANGUAGE_ENGLISH;
+    bool m_languageNamed = false;
     std::vector<QString> m_extensions;
     std::vector<FolderEntry> m_folders;
     std::map<StringKey, int32_t> m_languageTable;

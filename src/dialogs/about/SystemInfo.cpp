@@ -15,11 +15,11 @@ QRect Dlu(int x, int y, int width, int height) {
 }  // namespace
 
 QString CSystemInfo::Caption() {
-    return QStringLiteral(ZK_DESCRIPTION) + QStringLiteral(" 정보");
+    return tr("%1 정보").arg(QStringLiteral(ZK_DESCRIPTION));
 }
 
 QString CSystemInfo::Text() {
-    return QStringLiteral("%1 %2\r\n\r\n버전 %3\r\n\r\n%4")
+    return tr("%1 %2\r\n\r\n버전 %3\r\n\r\n%4")
         .arg(QStringLiteral(ZK_COMPANY_NAME), QStringLiteral(ZK_PRODUCT_NAME),
              QStringLiteral(ZK_VERSION), QStringLiteral(ZK_COPYRIGHT));
 }
@@ -32,7 +32,7 @@ CSystemInfo::CSystemInfo(QWidget* parent) : QDialog(parent) {
     text->setGeometry(Dlu(7, 8, 217, 60));
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    auto* ok = new QPushButton(tr("확인"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setGeometry(Dlu(174, 70, 50, 14));
     ok->setDefault(true);

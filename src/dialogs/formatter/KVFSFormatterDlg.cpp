@@ -43,12 +43,12 @@ constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 
 const char* const kErrors[] = {
-    "[ERROR] Format canceled while finding disk information.",
-    "[ERROR] Format canceled while deleting partition.",
-    "[ERROR] Format canceled while creating FAT partition.",
-    "[ERROR] Format canceled while creating KVFS partition.",
-    "[ERROR] Format canceled while formatting KVFS partition.",
-    "[ERROR] Format canceled while making FAT file system.",
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while finding disk information."),
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while deleting partition."),
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while creating FAT partition."),
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while creating KVFS partition."),
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while formatting KVFS partition."),
+    QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "[ERROR] Format canceled while making FAT file system."),
 };
 
 // The status line of each failure.
@@ -78,9 +78,9 @@ struct StepText {
     int progress;
 };
 constexpr StepText kSteps[] = {
-    {"Format Started.", 5},           {"Delete Partition OK.", 25},
-    {"Create FAT Partition OK.", 45}, {"Create KVFS Partition OK.", 65},
-    {"Format KVFS Partition OK.", 85}, {"Format KVFS Partition OK.", 85},
+    {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Format Started."), 5},           {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Delete Partition OK."), 25},
+    {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Create FAT Partition OK."), 45}, {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Create KVFS Partition OK."), 65},
+    {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Format KVFS Partition OK."), 85}, {QT_TRANSLATE_NOOP("zk::CKVFSFormatterDlg", "Format KVFS Partition OK."), 85},
 };
 
 QString Name(int id) {
@@ -95,7 +95,7 @@ QRect CKVFSFormatterDlg::DluRect(int x, int y, int width, int height) {
 }
 
 CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Format"));
+    setWindowTitle(tr("Format"));
     new CBodyDrag(this);  // dragged by its body
     QFont font(QStringLiteral("Noto Sans"));
     font.setPointSizeF(7.5);  // as wide as the template's font, so every text fits its place
@@ -129,7 +129,7 @@ void CKVFSFormatterDlg::EndRun() {
 
 void CKVFSFormatterDlg::BuildControls() {
     auto group = [this](const char* title, QRect rect) {
-        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        auto* box = new QGroupBox(tr(title), this);
         box->setGeometry(rect);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
     };
@@ -142,7 +142,7 @@ void CKVFSFormatterDlg::BuildControls() {
         return l;
     };
     auto button = [this](int id, const char* text, QRect rect) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        auto* b = new QPushButton(tr(text), this);
         b->setObjectName(Name(id));
         b->setGeometry(rect);
         b->setAutoDefault(false);
@@ -169,14 +169,14 @@ void CKVFSFormatterDlg::BuildControls() {
         return s;
     };
     auto check = [this](int id, const char* text, QRect rect) {
-        auto* c = new QCheckBox(QString::fromLatin1(text), this);
+        auto* c = new QCheckBox(tr(text), this);
         c->setObjectName(Name(id));
         c->setGeometry(rect);
         m_planControls.push_back(c);
         return c;
     };
 
-    group("Storage Info", DluRect(7, 7, 306, 59));
+    group(QT_TR_NOOP("Storage Info"), DluRect(7, 7, 306, 59));
     m_list = new QComboBox(this);
     m_list->setObjectName(Name(1000));
     m_list->setGeometry(DluRect(22, 21, 208, 12));
@@ -185,12 +185,12 @@ void CKVFSFormatterDlg::BuildControls() {
         ApplySelection();
         CapacityRule();
     });
-    m_reload = button(1001, "Reload", DluRect(240, 19, 65, 14));
+    m_reload = button(1001, QT_TR_NOOP("Reload"), DluRect(240, 19, 65, 14));
     connect(m_reload, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickReload);
-    QLabel* caption = label(0, QStringLiteral("Storage Capacity :"), DluRect(22, 44, 68, 8));
+    QLabel* caption = label(0, tr("Storage Capacity :"), DluRect(22, 44, 68, 8));
     // The selection's text starts where the caption ends.
     const int after = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()) + 6;
-    m_capacity = label(1024, QStringLiteral("NO Selected Storage"), DluRect(91, 44, 214, 8));
+    m_capacity = label(1024, tr("NO Selected Storage"), DluRect(91, 44, 214, 8));
     // Two lines, wrapped before the size: a mount point is longer than a drive letter, and the
     // size must stay readable.
     m_capacity->setWordWrap(true);
@@ -198,19 +198,19 @@ void CKVFSFormatterDlg::BuildControls() {
     m_capacity->setGeometry(after, m_capacity->y(), DluRect(305, 0, 0, 0).x() - after,
                             2 * m_capacity->fontMetrics().lineSpacing() + 2);
 
-    group("Partitions", DluRect(7, 71, 306, 63));
-    check(1002, "Using FAT File system", DluRect(35, 90, 97, 10));
+    group(QT_TR_NOOP("Partitions"), DluRect(7, 71, 306, 63));
+    check(1002, QT_TR_NOOP("Using FAT File system"), DluRect(35, 90, 97, 10));
     m_fatShare = label(1008, QStringLiteral("200 MB"), DluRect(133, 92, 34, 8));
     edit(1004, DluRect(168, 88, 52, 12));
     spin(1006, DluRect(220, 86, 11, 14), 100000);
-    check(1003, "Using KVFS File system", DluRect(35, 110, 97, 10));
+    check(1003, QT_TR_NOOP("Using KVFS File system"), DluRect(35, 110, 97, 10));
     m_privateShare = label(1009, QStringLiteral("100 MB"), DluRect(133, 112, 34, 8));
     edit(1005, DluRect(168, 108, 52, 12));
     spin(1007, DluRect(220, 106, 11, 14), 100000);
 
-    group("KVFS Directories", DluRect(7, 142, 306, 182));
-    label(0, QStringLiteral("DIRECTORY NAME"), DluRect(31, 158, 90, 8));
-    label(0, QStringLiteral("CAPACITY(%)"), DluRect(232, 158, 60, 8));
+    group(QT_TR_NOOP("KVFS Directories"), DluRect(7, 142, 306, 182));
+    label(0, tr("DIRECTORY NAME"), DluRect(31, 158, 90, 8));
+    label(0, tr("CAPACITY(%)"), DluRect(232, 158, 60, 8));
     for (int i = 0; i < PartitionPlan::kRows; ++i) {
         const int y = 172 + 22 * i;
         const bool shown = i < 3;
@@ -224,16 +224,16 @@ void CKVFSFormatterDlg::BuildControls() {
             w->setVisible(shown);
         }
     }
-    m_rule = label(1043, QStringLiteral("OK, You can format this drive."), DluRect(36, 307, 254, 8));
+    m_rule = label(1043, tr("OK, You can format this drive."), DluRect(36, 307, 254, 8));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(Name(1012));
     m_progress->setGeometry(DluRect(12, 345, 189, 14));
     m_progress->setTextVisible(false);
-    m_status = label(1044, QStringLiteral("Ready..."), DluRect(15, 333, 189, 8));
-    m_format = button(1010, "FORMAT", DluRect(203, 343, 59, 18));
+    m_status = label(1044, tr("Ready..."), DluRect(15, 333, 189, 8));
+    m_format = button(1010, QT_TR_NOOP("FORMAT"), DluRect(203, 343, 59, 18));
     connect(m_format, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickFormat);
-    m_close = button(1, "CLOSE", DluRect(263, 343, 50, 18));
+    m_close = button(1, QT_TR_NOOP("CLOSE"), DluRect(263, 343, 50, 18));
     m_close->setDefault(true);
     connect(m_close, &QPushButton::clicked, this, &CKVFSFormatterDlg::OnClickClose);
 
@@ -306,15 +306,14 @@ void CKVFSFormatterDlg::ListCards() {
     }
     m_list->clear();
     if (m_drives.empty()) {
-        m_list->addItem(QStringLiteral("Insert SD-CARD then reload..."));
-        m_capacity->setText(QStringLiteral("No Selected storage"));
+        m_list->addItem(tr("Insert SD-CARD then reload..."));
+        m_capacity->setText(tr("No Selected storage"));
         // Cards are there but may not be written: say why instead of an empty list.
         if (!refused.isEmpty()) {
             CQELDialogs::Message(
                 this, windowTitle(),
-                QStringLiteral("The card cannot be opened for writing.\nFormatting a card "
-                               "needs administrator rights or the system's disk service "
-                               "(UDisks2), which asks for them.\n%1")
+                tr("The card cannot be opened for writing.\nFormatting a card needs administrator "
+                   "rights or the system's disk service (UDisks2), which asks for them.\n%1")
                     .arg(refused.join(QStringLiteral("\n"))),
                 CQELDialogs::Error);
         }
@@ -333,8 +332,10 @@ void CKVFSFormatterDlg::ApplySelection() {
     findChild<QCheckBox*>(Name(1002))->setChecked(card);
     findChild<QCheckBox*>(Name(1003))->setChecked(true);
     if (card) {
-        const QString text = QString::fromStdString(
-            m_plan.SelectedText(m_drives[static_cast<size_t>(m_selected)].root.toStdString()));
+        const QString text = tr("%1 (%2 MB, %3 GB) storage selected")
+                                 .arg(m_drives[static_cast<size_t>(m_selected)].root)
+                                 .arg(m_plan.totalMB)
+                                 .arg(static_cast<double>(m_plan.totalMB) / 1024.0, 0, 'f', 2);
         m_capacity->setToolTip(text);
         m_capacity->setText(text);
     }
@@ -357,8 +358,22 @@ void CKVFSFormatterDlg::CapacityRule() {
             ->setText(card ? QStringLiteral("%1 MB (%2)").arg(row.sizeMB).arg(row.fileCount)
                            : QStringLiteral("  0 MB"));
     }
-    m_rule->setText(QString::fromStdString(m_plan.ruleText));
+    m_rule->setText(RuleText(m_plan));
     m_format->setEnabled(m_plan.canFormat && !m_formatRunning && !m_runFinished);
+}
+
+QString CKVFSFormatterDlg::RuleText(const PartitionPlan& plan) {
+    switch (plan.rule) {
+    case PartitionPlan::Rule::Exceeded:
+        return tr("Capacity Exceeded(%1 %),  MUST BE 100% !!").arg(plan.percentSum);
+    case PartitionPlan::Rule::Lacked:
+        return tr("Capacity Lacked(%1 %),  MUST BE 100% !!").arg(plan.percentSum);
+    case PartitionPlan::Rule::TooLarge:
+        return tr("Capacity Exceeded: the card is larger than 2 TB, the most the recorder can use.");
+    case PartitionPlan::Rule::Ok:
+        break;
+    }
+    return tr("OK, You can format this drive.");
 }
 
 void CKVFSFormatterDlg::EnableAfterListing() {
@@ -394,7 +409,7 @@ void CKVFSFormatterDlg::OnClickFormat() {
                              .arg(QFile::decodeName(chosen.diskPath));
     const QMessageBox::StandardButton answer = CQELDialogs::Message(
         this, windowTitle(),
-        QStringLiteral("All data will be erased. Do you want to continue?\n") + card,
+        tr("All data will be erased. Do you want to continue?\n%1").arg(card),
         CQELDialogs::Question, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         return;
@@ -406,8 +421,7 @@ void CKVFSFormatterDlg::OnClickFormat() {
     std::string busy;
     if (!UnmountCard(disk, &busy)) {
         CQELDialogs::Message(this, windowTitle(),
-                             QStringLiteral("The card is in use (%1) and cannot be formatted. Close "
-                                            "what uses it and try again.")
+                             tr("The card is in use (%1) and cannot be formatted. Close what uses it and try again.")
                                  .arg(QString::fromStdString(busy)),
                              CQELDialogs::Error);
         return;
@@ -416,8 +430,7 @@ void CKVFSFormatterDlg::OnClickFormat() {
     const CardDevice device = OpenCardDevice(disk, true);
     if (device.fd < 0) {
         CQELDialogs::Message(this, windowTitle(),
-                             QStringLiteral("The card cannot be opened for writing.\n") +
-                                 QString::fromStdString(device.error),
+                             tr("The card cannot be opened for writing.\n%1").arg(QString::fromStdString(device.error)),
                              CQELDialogs::Error);
         return;
     }
@@ -449,7 +462,7 @@ void CKVFSFormatterDlg::OnClickFormat() {
 
 void CKVFSFormatterDlg::OnFormatStep(FormatStep step) {
     const int index = static_cast<int>(step);
-    m_status->setText(QString::fromLatin1(kSteps[index].status));
+    m_status->setText(tr(kSteps[index].status));
     m_progress->setValue(kSteps[index].progress);
     emit stepDone(step);
 }
@@ -461,18 +474,18 @@ void CKVFSFormatterDlg::OnFormatEnded(const FormatOutcome& outcome) {
     m_formatSucceeded = outcome.ok();
     if (outcome.ok()) {
         m_fatStart = outcome.fatStartSector;
-        m_status->setText(QStringLiteral("Format Completed. Please reload drive list."));
+        m_status->setText(tr("Format Completed. Please reload drive list."));
         m_progress->setValue(100);
         m_list->setEnabled(true);
         m_reload->setEnabled(true);
         m_close->setEnabled(true);
         m_format->setEnabled(false);
-        CQELDialogs::Message(this, windowTitle(), QStringLiteral("Format Completed."),
+        CQELDialogs::Message(this, windowTitle(), tr("Format Completed."),
                              CQELDialogs::Information);
         emit runEnded(outcome.failure);
         return;
     }
-    m_status->setText(QString::fromLatin1(ErrorText(outcome.failure)));
+    m_status->setText(tr(ErrorText(outcome.failure)));
     m_status->setToolTip(QString::fromStdString(outcome.detail));
     m_list->setEnabled(false);
     m_reload->setEnabled(false);
@@ -493,7 +506,7 @@ void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) 
     if (eventCode == kDriveEventMediaInserted || eventCode == kDriveEventDriveAdded) {
         if (!m_drives.empty() &&
             CQELDialogs::Message(this, windowTitle(),
-                                 QStringLiteral("NEW MEDIA or DRIVE detected.\nReload ?"),
+                                 tr("NEW MEDIA or DRIVE detected.\nReload ?"),
                                  CQELDialogs::Question, QMessageBox::Yes | QMessageBox::No) !=
                 QMessageBox::Yes) {
             return;
@@ -512,7 +525,7 @@ void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) 
         }
         CQELDialogs::Message(
             this, windowTitle(),
-            QStringLiteral("Selected drive has been removed. Reload drive list in Format window."),
+            tr("Selected drive has been removed. Reload drive list in Format window."),
             CQELDialogs::Information);
         ListCards();
         ApplySelection();

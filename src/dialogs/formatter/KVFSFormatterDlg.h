@@ -52,6 +52,8 @@ public:
     const std::vector<FormatDriveEntry>& drives() const { return m_drives; }
     const PartitionPlan& plan() const { return m_plan; }
     static QRect DluRect(int x, int y, int width, int height);
+    // The capacity rule of a plan, in the user's language.
+    static QString RuleText(const PartitionPlan& plan);
 
 signals:
     // Each step of a run once it is done, then how the run ended, on the dialog's thread.

@@ -25,41 +25,39 @@ namespace {
 constexpr int kBaseUnitX = 7;
 constexpr int kBaseUnitY = 15;
 
-const QString kBrowseTitle = QStringLiteral("저장할 디렉토리를 선택하세요");
+const char* const kBrowseTitle = QT_TRANSLATE_NOOP("zk::CSettingDlg", "저장할 디렉토리를 선택하세요");
 
-const QStringList kOnOff{QStringLiteral("끄기"), QStringLiteral("켜기")};
-const QStringList kSensitivity{
-    QStringLiteral("끄기"),  QStringLiteral("1단계(둔감)"), QStringLiteral("2단계"),
-    QStringLiteral("3단계"), QStringLiteral("4단계"),       QStringLiteral("5단계(보통)"),
-    QStringLiteral("6단계"), QStringLiteral("7단계"),       QStringLiteral("8단계"),
-    QStringLiteral("9단계"), QStringLiteral("10단계(민감)")};
+using Texts = std::vector<const char*>;
+const Texts kOnOff{QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "켜기")};
+const Texts kSensitivity{QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"),  QT_TRANSLATE_NOOP("zk::CSettingDlg", "1단계(둔감)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "2단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "3단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "4단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "5단계(보통)"),
+                         QT_TRANSLATE_NOOP("zk::CSettingDlg", "6단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "7단계"),       QT_TRANSLATE_NOOP("zk::CSettingDlg", "8단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "9단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "10단계(민감)")};
 
 // One list of the template: its place and items, in the order of kEditedFields.
 struct ListSpec {
     int x, y;
-    QStringList items;
+    Texts items;  // source texts, translated where they are shown
     bool visible = true;
 };
 
 const std::vector<ListSpec>& Lists() {
     static const std::vector<ListSpec> lists{
-        {75, 21, {"낮음", "중간", "높음"}},
-        {202, 21, {"끄기", "모션+충격", "충격"}},
+        {75, 21, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "낮음"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "중간"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "높음")}},
+        {202, 21, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "모션+충격"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "충격")}},
         {75, 37, {"11.5 / 23.0", "11.8 / 23.6", "12.0 / 24.0", "12.2 / 24.4", "12.5 / 25.0"}},
         {202, 37, kOnOff},
         {75, 53,
-         {"끄기", "60도", "65도", "70도", "75도", "80도", "85도", "90도", "95도", "100도", "105도"},
+         {QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "60도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "65도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "70도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "75도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "80도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "85도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "90도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "95도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "100도"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "105도")},
          false},
         {202, 53, kOnOff},
         {348, 21, kSensitivity},
         {348, 37, kSensitivity},
-        {348, 53, {"둔감", "보통", "민감"}},
-        {75, 89, {"1단계(낮음)", "2단계(중간)", "3단계(높음)"}},
-        {202, 89, {"이미지", "시계", "화면 끄기"}},
-        {75, 104, {"1분", "5분", "10분"}},
-        {75, 119, {"끄기", "켜기", "점멸"}},
+        {348, 53, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "둔감"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "보통"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "민감")}},
+        {75, 89, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "1단계(낮음)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "2단계(중간)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "3단계(높음)")}},
+        {202, 89, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "이미지"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "시계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "화면 끄기")}},
+        {75, 104, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "1분"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "5분"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "10분")}},
+        {75, 119, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "켜기"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "점멸")}},
         {202, 119, kOnOff},
-        {349, 89, {"0단계(Mute)", "1단계(작게)", "2단계(보통)", "3단계(크게)"}},
+        {349, 89, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "0단계(Mute)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "1단계(작게)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "2단계(보통)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "3단계(크게)")}},
         {349, 104, kOnOff},
         {349, 119, kOnOff},
     };
@@ -72,21 +70,21 @@ struct TextSpec {
 };
 
 constexpr TextSpec kGroups[] = {
-    {"녹화 설정", 14, 10, 261, 61},   {"충격감도 설정", 294, 10, 127, 61},
-    {"화면 설정", 14, 75, 261, 61},   {"시스템 설정", 294, 75, 127, 61},
-    {"경로 설정", 14, 140, 406, 45},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "녹화 설정"), 14, 10, 261, 61},   {QT_TRANSLATE_NOOP("zk::CSettingDlg", "충격감도 설정"), 294, 10, 127, 61},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "화면 설정"), 14, 75, 261, 61},   {QT_TRANSLATE_NOOP("zk::CSettingDlg", "시스템 설정"), 294, 75, 127, 61},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "경로 설정"), 14, 140, 406, 45},
 };
 
 constexpr TextSpec kLabels[] = {
-    {"녹화화질", 20, 23, 50, 8},        {"주차모드", 154, 23, 44, 8},
-    {"자동종료", 20, 39, 50, 8},        {"종료전압", 154, 39, 44, 8},
-    {"음성녹음", 154, 55, 44, 8},       {"주행감도", 300, 23, 44, 8},
-    {"주차감도", 300, 39, 44, 8},       {"모션감도", 300, 55, 44, 8},
-    {"LCD 밝기", 20, 91, 50, 8},        {"화면보호기", 154, 91, 44, 8},
-    {"화면보호기 전환", 20, 106, 54, 8}, {"전방 LED", 20, 121, 50, 8},
-    {"후방 LED", 154, 121, 44, 8},      {"스피커 음량", 301, 91, 46, 8},
-    {"음성멘트", 301, 106, 46, 8},      {"GPS 시간설정", 301, 121, 46, 8},
-    {"영상저장", 20, 152, 50, 8},       {"영상캡처", 21, 169, 50, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "녹화화질"), 20, 23, 50, 8},        {QT_TRANSLATE_NOOP("zk::CSettingDlg", "주차모드"), 154, 23, 44, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "자동종료"), 20, 39, 50, 8},        {QT_TRANSLATE_NOOP("zk::CSettingDlg", "종료전압"), 154, 39, 44, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "음성녹음"), 154, 55, 44, 8},       {QT_TRANSLATE_NOOP("zk::CSettingDlg", "주행감도"), 300, 23, 44, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "주차감도"), 300, 39, 44, 8},       {QT_TRANSLATE_NOOP("zk::CSettingDlg", "모션감도"), 300, 55, 44, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "LCD 밝기"), 20, 91, 50, 8},        {QT_TRANSLATE_NOOP("zk::CSettingDlg", "화면보호기"), 154, 91, 44, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "화면보호기 전환"), 20, 106, 54, 8}, {QT_TRANSLATE_NOOP("zk::CSettingDlg", "전방 LED"), 20, 121, 50, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "후방 LED"), 154, 121, 44, 8},      {QT_TRANSLATE_NOOP("zk::CSettingDlg", "스피커 음량"), 301, 91, 46, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "음성멘트"), 301, 106, 46, 8},      {QT_TRANSLATE_NOOP("zk::CSettingDlg", "GPS 시간설정"), 301, 121, 46, 8},
+    {QT_TRANSLATE_NOOP("zk::CSettingDlg", "영상저장"), 20, 152, 50, 8},       {QT_TRANSLATE_NOOP("zk::CSettingDlg", "영상캡처"), 21, 169, 50, 8},
 };
 
 QString Name(int id) {
@@ -105,7 +103,7 @@ QString CSettingDlg::DefaultFolder() {
 }
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("환경 설정"));
+    setWindowTitle(tr("환경 설정"));
     new CBodyDrag(this);  // dragged by its body
     setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 9));
     m_videoFolder = m_captureFolder = DefaultFolder();
@@ -115,16 +113,16 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
 
 void CSettingDlg::BuildControls() {
     for (const TextSpec& g : kGroups) {
-        auto* box = new QGroupBox(QString::fromUtf8(g.text), this);
+        auto* box = new QGroupBox(tr(g.text), this);
         box->setGeometry(DluRect(g.x, g.y, g.width, g.height));
         box->setAttribute(Qt::WA_TransparentForMouseEvents);  // a press on it drags the dialog
     }
     for (const TextSpec& l : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(l.text), this);
+        auto* label = new QLabel(tr(l.text), this);
         label->setGeometry(DluRect(l.x, l.y, l.width, l.height + 2));
     }
     // The hidden shut-off temperature keeps a hidden label too.
-    auto* hiddenLabel = new QLabel(QStringLiteral("종료온도"), this);
+    auto* hiddenLabel = new QLabel(tr("종료온도"), this);
     hiddenLabel->setGeometry(DluRect(20, 55, 50, 10));
     hiddenLabel->hide();
 
@@ -162,11 +160,11 @@ void CSettingDlg::BuildControls() {
             this, [this] { OnClickBrowse(true); });
     connect(button(1255, QStringLiteral("..."), DluRect(396, 166, 20, 14)), &QPushButton::clicked,
             this, [this] { OnClickBrowse(false); });
-    connect(button(1238, QStringLiteral("기본값"), DluRect(127, 190, 57, 17)), &QPushButton::clicked,
+    connect(button(1238, tr("기본값"), DluRect(127, 190, 57, 17)), &QPushButton::clicked,
             this, &CSettingDlg::OnClickDefault);
-    connect(button(1209, QStringLiteral("저장"), DluRect(188, 190, 57, 17)), &QPushButton::clicked,
+    connect(button(1209, tr("저장"), DluRect(188, 190, 57, 17)), &QPushButton::clicked,
             this, &CSettingDlg::OnClickSave);
-    connect(button(1213, QStringLiteral("취소"), DluRect(249, 190, 57, 17)), &QPushButton::clicked,
+    connect(button(1213, tr("취소"), DluRect(249, 190, 57, 17)), &QPushButton::clicked,
             this, &QDialog::reject);
 }
 
@@ -258,7 +256,9 @@ void CSettingDlg::OnInitDialog() {
     for (size_t i = 0; i < m_bindings.size(); ++i) {
         QComboBox* list = m_bindings[i].list;
         list->clear();
-        list->addItems(Lists()[i].items);
+        for (const char* item : Lists()[i].items) {
+            list->addItem(tr(item));
+        }
         list->setCurrentIndex(0);
     }
     if (!LoadRecorderSettingData()) {
@@ -332,8 +332,7 @@ void CSettingDlg::TakeTypedFolders() {
             f.stored = typed.toStdU16String();
         } else {
             CQELDialogs::Message(this, windowTitle(),
-                                 QStringLiteral("폴더를 찾을 수 없습니다: %1\n이전 폴더를 그대로 "
-                                                "사용합니다: %2")
+                                 tr("폴더를 찾을 수 없습니다: %1\n이전 폴더를 그대로 사용합니다: %2")
                                      .arg(f.edit->text(), stored),
                                  CQELDialogs::Error);
             f.folder = stored;
@@ -350,7 +349,7 @@ void CSettingDlg::OnClickSave() {
         CViewerConfig::GetInstance()->GetString("SETTING_MSG_SAVED", text);
         CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Information);
     } else {
-        CQELDialogs::Message(this, windowTitle(), QStringLiteral("Failuer save Setting."),
+        CQELDialogs::Message(this, windowTitle(), tr("Failuer save Setting."),
                              CQELDialogs::Error);
     }
     accept();
@@ -362,7 +361,7 @@ void CSettingDlg::OnClickBrowse(bool video) {
     m_captureFolder = m_captureEdit->text();
     QString& folder = video ? m_videoFolder : m_captureFolder;
     const QString initial = folder.isEmpty() ? DefaultFolder() : folder;
-    const std::optional<QString> chosen = CQELDialogs::BrowseForFolder(this, kBrowseTitle, initial);
+    const std::optional<QString> chosen = CQELDialogs::BrowseForFolder(this, tr(kBrowseTitle), initial);
     if (!chosen || chosen->isEmpty()) {
         return;
     }

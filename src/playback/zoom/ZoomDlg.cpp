@@ -26,7 +26,7 @@ const QColor kOwnArea(150, 150, 150);
 
 CZoomDlg::CZoomDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("Zoom"));
+    setWindowTitle(tr("Zoom"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     new CBodyDrag(this);  // dragged by its body
     setSizeGripEnabled(false);
