@@ -119,6 +119,25 @@ Do you want to continue?</translation>
     </message>
 </context>
 <context>
+    <name>zk::CGSensorDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>G-Sensor 그래프</source>
+        <translation>G-sensor graph</translation>
+    </message>
+    <message>
+        <source>센서값</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>시간</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
     <name>zk::CKVFSFormatterDlg</name>
     <message>
         <source>[ERROR] Format canceled while finding disk information.</source>
@@ -370,6 +389,25 @@ Reload ?</translation>
     </message>
 </context>
 <context>
+    <name>zk::CSelectDriveDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>드라이브 선택</source>
+        <translation>Choose a drive</translation>
+    </message>
+    <message>
+        <source>Select a card or a folder</source>
+        <translation>Select a card or a folder</translation>
+    </message>
+</context>
+<context>
     <name>zk::CSettingDlg</name>
     <message>
         <source>저장할 디렉토리를 선택하세요</source>
@@ -497,15 +535,15 @@ Reload ?</translation>
     </message>
     <message>
         <source>1단계(낮음)</source>
-        <translation>Level 1 (low)</translation>
+        <translation>Low (1)</translation>
     </message>
     <message>
         <source>2단계(중간)</source>
-        <translation>Level 2 (medium)</translation>
+        <translation>Medium (2)</translation>
     </message>
     <message>
         <source>3단계(높음)</source>
-        <translation>Level 3 (high)</translation>
+        <translation>High (3)</translation>
     </message>
     <message>
         <source>이미지</source>
@@ -585,11 +623,11 @@ Reload ?</translation>
     </message>
     <message>
         <source>종료전압</source>
-        <translation>Cut-off voltage</translation>
+        <translation>Cut-off</translation>
     </message>
     <message>
         <source>음성녹음</source>
-        <translation>Sound recording</translation>
+        <translation>Audio</translation>
     </message>
     <message>
         <source>주행감도</source>
@@ -613,7 +651,7 @@ Reload ?</translation>
     </message>
     <message>
         <source>화면보호기 전환</source>
-        <translation>Screen saver after</translation>
+        <translation>Saver delay</translation>
     </message>
     <message>
         <source>전방 LED</source>
@@ -625,7 +663,7 @@ Reload ?</translation>
     </message>
     <message>
         <source>스피커 음량</source>
-        <translation>Speaker volume</translation>
+        <translation>Volume</translation>
     </message>
     <message>
         <source>음성멘트</source>

@@ -119,6 +119,25 @@
     </message>
 </context>
 <context>
+    <name>zk::CGSensorDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>G-Sensor 그래프</source>
+        <translation>Gセンサーグラフ</translation>
+    </message>
+    <message>
+        <source>센서값</source>
+        <translation>センサー値</translation>
+    </message>
+    <message>
+        <source>시간</source>
+        <translation>時間</translation>
+    </message>
+</context>
+<context>
     <name>zk::CKVFSFormatterDlg</name>
     <message>
         <source>[ERROR] Format canceled while finding disk information.</source>
@@ -370,6 +389,25 @@ Reload ?</source>
     </message>
 </context>
 <context>
+    <name>zk::CSelectDriveDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>드라이브 선택</source>
+        <translation>ドライブの選択</translation>
+    </message>
+    <message>
+        <source>Select a card or a folder</source>
+        <translation>カードまたはフォルダーを選択してください</translation>
+    </message>
+</context>
+<context>
     <name>zk::CSettingDlg</name>
     <message>
         <source>저장할 디렉토리를 선택하세요</source>
@@ -437,7 +475,7 @@ Reload ?</source>
     </message>
     <message>
         <source>모션+충격</source>
-        <translation>モーション+衝撃</translation>
+        <translation>動体+衝撃</translation>
     </message>
     <message>
         <source>충격</source>
@@ -601,7 +639,7 @@ Reload ?</source>
     </message>
     <message>
         <source>모션감도</source>
-        <translation>モーション感度</translation>
+        <translation>動体感度</translation>
     </message>
     <message>
         <source>LCD 밝기</source>
@@ -609,11 +647,11 @@ Reload ?</source>
     </message>
     <message>
         <source>화면보호기</source>
-        <translation>スクリーンセーバー</translation>
+        <translation>セーバー</translation>
     </message>
     <message>
         <source>화면보호기 전환</source>
-        <translation>スクリーンセーバー開始</translation>
+        <translation>セーバー開始</translation>
     </message>
     <message>
         <source>전방 LED</source>
@@ -625,7 +663,7 @@ Reload ?</source>
     </message>
     <message>
         <source>스피커 음량</source>
-        <translation>スピーカー音量</translation>
+        <translation>音量</translation>
     </message>
     <message>
         <source>음성멘트</source>

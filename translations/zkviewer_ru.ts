@@ -119,6 +119,25 @@
     </message>
 </context>
 <context>
+    <name>zk::CGSensorDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>G-Sensor 그래프</source>
+        <translation>График G-датчика</translation>
+    </message>
+    <message>
+        <source>센서값</source>
+        <translation>Датчик</translation>
+    </message>
+    <message>
+        <source>시간</source>
+        <translation>Время</translation>
+    </message>
+</context>
+<context>
     <name>zk::CKVFSFormatterDlg</name>
     <message>
         <source>[ERROR] Format canceled while finding disk information.</source>
@@ -370,6 +389,25 @@ Reload ?</source>
     </message>
 </context>
 <context>
+    <name>zk::CSelectDriveDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>드라이브 선택</source>
+        <translation>Выбор диска</translation>
+    </message>
+    <message>
+        <source>Select a card or a folder</source>
+        <translation>Выберите карту или папку</translation>
+    </message>
+</context>
+<context>
     <name>zk::CSettingDlg</name>
     <message>
         <source>저장할 디렉토리를 선택하세요</source>
@@ -385,7 +423,7 @@ Reload ?</source>
     </message>
     <message>
         <source>1단계(둔감)</source>
-        <translation>Уровень 1 (низкая)</translation>
+        <translation>1 — низкая</translation>
     </message>
     <message>
         <source>2단계</source>
@@ -401,7 +439,7 @@ Reload ?</source>
     </message>
     <message>
         <source>5단계(보통)</source>
-        <translation>Уровень 5 (средняя)</translation>
+        <translation>5 — средняя</translation>
     </message>
     <message>
         <source>6단계</source>
@@ -421,7 +459,7 @@ Reload ?</source>
     </message>
     <message>
         <source>10단계(민감)</source>
-        <translation>Уровень 10 (высокая)</translation>
+        <translation>10 — высокая</translation>
     </message>
     <message>
         <source>낮음</source>
@@ -437,7 +475,7 @@ Reload ?</source>
     </message>
     <message>
         <source>모션+충격</source>
-        <translation>Движение + удар</translation>
+        <translation>Движ. + удар</translation>
     </message>
     <message>
         <source>충격</source>
@@ -497,15 +535,15 @@ Reload ?</source>
     </message>
     <message>
         <source>1단계(낮음)</source>
-        <translation>Уровень 1 (низкая)</translation>
+        <translation>1 — низкая</translation>
     </message>
     <message>
         <source>2단계(중간)</source>
-        <translation>Уровень 2 (средняя)</translation>
+        <translation>2 — средняя</translation>
     </message>
     <message>
         <source>3단계(높음)</source>
-        <translation>Уровень 3 (высокая)</translation>
+        <translation>3 — высокая</translation>
     </message>
     <message>
         <source>이미지</source>
@@ -537,19 +575,19 @@ Reload ?</source>
     </message>
     <message>
         <source>0단계(Mute)</source>
-        <translation>Уровень 0 (без звука)</translation>
+        <translation>0 — без звука</translation>
     </message>
     <message>
         <source>1단계(작게)</source>
-        <translation>Уровень 1 (тихо)</translation>
+        <translation>1 — тихо</translation>
     </message>
     <message>
         <source>2단계(보통)</source>
-        <translation>Уровень 2 (средне)</translation>
+        <translation>2 — средне</translation>
     </message>
     <message>
         <source>3단계(크게)</source>
-        <translation>Уровень 3 (громко)</translation>
+        <translation>3 — громко</translation>
     </message>
     <message>
         <source>녹화 설정</source>
@@ -629,7 +667,7 @@ Reload ?</source>
     </message>
     <message>
         <source>음성멘트</source>
-        <translation>Голос. подсказки</translation>
+        <translation>Подсказки</translation>
     </message>
     <message>
         <source>GPS 시간설정</source>

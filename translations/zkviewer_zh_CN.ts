@@ -119,6 +119,25 @@
     </message>
 </context>
 <context>
+    <name>zk::CGSensorDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>G-Sensor 그래프</source>
+        <translation>G-Sensor 曲线图</translation>
+    </message>
+    <message>
+        <source>센서값</source>
+        <translation>传感器值</translation>
+    </message>
+    <message>
+        <source>시간</source>
+        <translation>时间</translation>
+    </message>
+</context>
+<context>
     <name>zk::CKVFSFormatterDlg</name>
     <message>
         <source>[ERROR] Format canceled while finding disk information.</source>
@@ -367,6 +386,25 @@ Reload ?</source>
     <message>
         <source>Not repaired: %1</source>
         <translation>未能修复：%1</translation>
+    </message>
+</context>
+<context>
+    <name>zk::CSelectDriveDlg</name>
+    <message>
+        <source>닫기</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>드라이브 선택</source>
+        <translation>选择驱动器</translation>
+    </message>
+    <message>
+        <source>Select a card or a folder</source>
+        <translation>请选择存储卡或文件夹</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "drivingdata/GSensorDlg.h"
 
+#include "ui/skin/SkinText.h"
 #include "drivingdata/GSensorGraph.h"
 #include "ui/shell/BodyDrag.h"
 #include "ui/shell/WindowMessage.h"
@@ -29,6 +30,7 @@ CGSensorDlg::CGSensorDlg(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::Framele
     m_close->setObjectName(QStringLiteral("1130"));
     m_close->LoadStateBitmaps(145, 147, 146, 0, 145, 145);
     m_close->setGeometry(476, 8, 65, 28);
+    SetSkinCaption(m_close, tr("닫기"));
     connect(m_close, &CQELButton::clicked, this, [this] {
         if (parentWidget() && m_notifyMessage != QEvent::None) {
             QCoreApplication::postEvent(parentWidget(),
@@ -48,6 +50,12 @@ void CGSensorDlg::paintEvent(QPaintEvent*) {
     QPainter screen(this);
     CQELMemDC painter(&screen, rect(), false);
     painter.drawPixmap(rect(), LoadSkinBitmap(130));
+    DrawSkinText(painter, QRect(16, 8, 300, 30), Qt::AlignVCenter, tr("G-Sensor 그래프"), 15, true,
+                 kSkinTitleColor);
+    DrawSkinText(painter, QRect(4, 50, 90, 20), Qt::AlignLeft | Qt::AlignVCenter, tr("센서값"), 11,
+                 true, kSkinTextColor);
+    DrawSkinText(painter, QRect((kPlot.left + kPlot.right) / 2 - 45, 266, 90, 18), Qt::AlignCenter, tr("시간"),
+                 11, true, kSkinTextColor);
     DrawGSensorTraces(painter, kPlot, m_data);
     DrawPositionMarker(painter, kPlot, m_position);
 }

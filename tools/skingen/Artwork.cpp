@@ -574,12 +574,7 @@ QImage DriveDialog() {
     p.setBrush(kPanel);
     p.drawRoundedRect(QRectF(0.5, 0.5, 454, 180), 8, 8);
     p.fillRect(QRect(1, 44, 453, 1), kPanelEdge);
-    p.setFont(UiFont(15, true));
-    p.setPen(QColor(0xe4, 0xe7, 0xea));
-    p.drawText(QRect(20, 8, 300, 30), Qt::AlignVCenter, QStringLiteral("드라이브 선택"));
-    p.setFont(UiFont(12));
-    p.setPen(kText);
-    p.drawText(QRect(20, 60, 415, 20), Qt::AlignCenter, QStringLiteral("Select a card or a folder"));
+    // The title and the line under it are the window's own texts, in the user's language.
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(QColor(0x0b, 0x0d, 0x10));
     p.drawRoundedRect(QRectF(106.5, 86.5, 247, 37), 4, 4);
@@ -593,9 +588,7 @@ QImage GSensorWindow() {
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(kPanel);
     p.drawRoundedRect(QRectF(0.5, 0.5, 549, 289), 8, 8);
-    p.setFont(UiFont(15, true));
-    p.setPen(QColor(0xe4, 0xe7, 0xea));
-    p.drawText(QRect(16, 8, 300, 30), Qt::AlignVCenter, QStringLiteral("G-Sensor 그래프"));
+    // The title and the axis names are the window's own texts, in the user's language.
     const QRect plot(54, 80, 480, 168);
     p.fillRect(plot, QColor(0x0f, 0x12, 0x15));
     GSensorAxes(p, plot, {"4.00", "3.00", "2.00", "1.00", "0.00", "-1.00", "-2.00", "-3.00", "-4.00"},
@@ -603,9 +596,6 @@ QImage GSensorWindow() {
     p.setFont(UiFont(10));
     p.setPen(kText);
     p.drawText(QRect(plot.right() - 20, plot.bottom() + 3, 40, 14), Qt::AlignCenter, QStringLiteral("60"));
-    p.setFont(UiFont(11, true));
-    p.drawText(QRect(4, 50, 90, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("센서값"));
-    p.drawText(QRect(plot.center().x() - 30, 266, 60, 18), Qt::AlignCenter, QStringLiteral("시간"));
     Legend(p, QPoint(410, 60), 12);
     return image;
 }
@@ -691,12 +681,13 @@ std::vector<Picture> AllPictures() {
     add(119, AppIcon());
     add(130, GSensorWindow());
     // Dialog buttons: close (65 x 28) and OK (158 x 36); 383 (OK disabled) does not exist.
-    add(145, TextButton({65, 28}, QStringLiteral("닫기"), State::Normal));
-    add(147, TextButton({65, 28}, QStringLiteral("닫기"), State::Pressed));
-    add(146, TextButton({65, 28}, QStringLiteral("닫기"), State::Hover));
-    add(380, TextButton({158, 36}, QStringLiteral("확인"), State::Normal));
-    add(382, TextButton({158, 36}, QStringLiteral("확인"), State::Pressed));
-    add(381, TextButton({158, 36}, QStringLiteral("확인"), State::Hover));
+    // Their captions are the windows' own texts, in the user's language.
+    add(145, TextButton({65, 28}, QString(), State::Normal));
+    add(147, TextButton({65, 28}, QString(), State::Pressed));
+    add(146, TextButton({65, 28}, QString(), State::Hover));
+    add(380, TextButton({158, 36}, QString(), State::Normal));
+    add(382, TextButton({158, 36}, QString(), State::Pressed));
+    add(381, TextButton({158, 36}, QString(), State::Hover));
     return pictures;
 }
 

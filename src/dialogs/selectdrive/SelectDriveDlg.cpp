@@ -1,5 +1,6 @@
 #include "dialogs/selectdrive/SelectDriveDlg.h"
 
+#include "ui/skin/SkinText.h"
 #include "core/config/ViewerConfig.h"
 #include "library/QELFileManager.h"
 #include "ui/skin/QELButton.h"
@@ -55,10 +56,12 @@ void CSelectDriveDlg::OnInitDialog() {
     m_close->LoadStateBitmaps(145, 147, 146, 0, 145, 145);
     m_close->SetTipText(LanguageString("SELDRV_BTIP_CLOSE"));
     m_close->setGeometry(382, 8, 65, 28);
+    SetSkinCaption(m_close, tr("닫기"));
     m_driveBox->setGeometry(110, 90, 240, 30);
     m_ok->LoadStateBitmaps(380, 382, 381, 383, 380, 380);
     m_ok->SetTipText(LanguageString("SELDRV_BTIP_OK"));
     m_ok->setGeometry(143, 130, 158, 36);
+    SetSkinCaption(m_ok, tr("확인"));
     if (!m_catalogue) {
         return;
     }
@@ -114,6 +117,10 @@ void CSelectDriveDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CQELMemDC memory(&painter, rect(), false);
     memory.drawPixmap(rect(), m_background);
+    DrawSkinText(memory, QRect(20, 8, 300, 30), Qt::AlignVCenter, tr("드라이브 선택"), 15, true,
+                 kSkinTitleColor);
+    DrawSkinText(memory, QRect(20, 60, 415, 20), Qt::AlignCenter, tr("Select a card or a folder"),
+                 12, false, kSkinTextColor);
 }
 
 }  // namespace zk

@@ -69,6 +69,7 @@ void CQELButton::paintEvent(QPaintEvent*) {
     CQELMemDC painter(&screen, rect(), false);
     const QRect r = rect();
     QRect text = r.adjusted(2, 0, -2, 0);
+    painter.setFont(font());
     const QColor face = palette().color(QPalette::Button);
     auto draw = [&](const QPixmap& picture) {
         if (picture.isNull()) {
