@@ -21,6 +21,6 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src
   -DZK_INSTALL_DATADIR=\"/usr/share/zkviewer\" $(pkg-config --cflags Qt6Core tinyxml) \
   "$root/bench/fuzz_config.cpp" "$root/src/core/config/ViewerConfig.cpp" \
   "$root/src/core/config/StringKey.cpp" "$root/src/core/log/DebugLog.cpp" \
-  "$root/src/platform/AppFolders.cpp" \
+  "$root/src/core/folders/AppFolders.cpp" \
   $(pkg-config --libs Qt6Core tinyxml) -o "$work/fuzz_config"
 "$work/fuzz_config" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=8192 -rss_limit_mb=2048 "$work/corpus"

@@ -1,6 +1,6 @@
 // libFuzzer target: zkrepair's diagnosis and repair on arbitrary bytes. Nothing may crash, and a
 // repair that succeeds must write a file whose sizes and index are whole.
-#include "AviRepair.h"
+#include "repair/AviRepair.h"
 
 #include <QByteArray>
 #include <QDir>

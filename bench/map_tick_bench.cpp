@@ -8,7 +8,7 @@
 // per tick (the strip and whatever else the window repaints).
 #include "../tests/widget/MapServer.h"
 #include "core/config/ViewerConfig.h"
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/skin/QELButton.h"

@@ -3,7 +3,7 @@
 // moving picture, against the same stretch with it hidden.
 //
 //   zoom_bench SECONDS
-#include "playback/zoom/ZoomDlg.h"
+#include "dialogs/zoom/ZoomDlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "mainwnd/ZkViewerDlg.h"
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <QSocketNotifier>
 

@@ -1,5 +1,5 @@
 #include "app/ZkViewerApp.h"
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 #include "ui/skin/QELMemDC.h"
 #include "ui/skin/SkinGallery.h"
 

@@ -1,6 +1,5 @@
 #include "drivingdata/QELTextData.h"
 
-#include "playback/QELPlaybackGraph.h"
 
 #include <cstdlib>
 #include <cmath>
@@ -156,17 +155,13 @@ double DecimalDegrees(double degreesMinutes) {
     return whole + (d - whole) * 100.0 / 60.0;
 }
 
-void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data) {
+void LoadDrivingData(IDrivingRecordSource& source, CQELTextData& data) {
     data.Clear();
-    CStreamParseFilter* parse = graph ? graph->parseFilter() : nullptr;
-    if (!parse) {
-        return;
-    }
     for (;;) {
         uint8_t buffer[kRecordSize] = {};
         uint32_t length = kRecordSize;
         uint32_t stamp = 0;
-        if (parse->ReadTextRecord(buffer, &length, &stamp) != S_OK) {
+        if (!source.NextRecord(buffer, &length, &stamp)) {
             break;
         }
         data.ParseRecord(buffer, stamp, length);

@@ -5,7 +5,6 @@
 
 namespace zk {
 
-class CQELPlaybackGraph;
 
 // One G-sensor sample.
 struct GSensorSample {
@@ -61,7 +60,16 @@ public:
 // A fix's ddmm.mmmm (latitude) or dddmm.mmmm (longitude), signed, in decimal degrees.
 double DecimalDegrees(double degreesMinutes);
 
-// Reads every text record of the graph's parse element into data (both lists emptied first).
-void LoadDrivingData(CQELPlaybackGraph* graph, CQELTextData& data);
+// Where a recording's text records come from (the player's parse element, say): each record,
+// zero-padded to 1024 bytes, with its stamp and its real length, in order.
+class IDrivingRecordSource {
+public:
+    virtual ~IDrivingRecordSource() = default;
+    // False when there is no further record.
+    virtual bool NextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp) = 0;
+};
+
+// Reads every record of the source into data (both lists emptied first).
+void LoadDrivingData(IDrivingRecordSource& source, CQELTextData& data);
 
 }  // namespace zk

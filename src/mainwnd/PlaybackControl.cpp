@@ -1,10 +1,11 @@
 // The playback state machine of the main window: opening the recording of the current row,
 // play and pause, the 100 ms tick with the time display and the advance to the next row.
+#include "playback/DrivingRecords.h"
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
-#include "drivingdata/GSensorDlg.h"
-#include "drivingdata/QELMapView.h"
-#include "playback/zoom/ZoomDlg.h"
+#include "dialogs/gsensor/GSensorDlg.h"
+#include "ui/map/QELMapView.h"
+#include "dialogs/zoom/ZoomDlg.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/shell/QELDialogs.h"

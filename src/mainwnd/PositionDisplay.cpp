@@ -1,7 +1,7 @@
 // The driving data on the main window while a recording plays: the map marker, the latitude,
 // longitude and speed labels, and the driving log of the recording.
 #include "core/log/DebugLog.h"
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/skin/QELText.h"
 

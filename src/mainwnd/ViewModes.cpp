@@ -1,6 +1,6 @@
 // View modes of the main window: full screen, the swap of the panes, the map switch, and the
 // placing of the panes and the map view.
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/skin/QELButton.h"

@@ -1,5 +1,6 @@
 // The playback graph on real pipelines, with recordings made by the simulator; sound goes to a
 // fake sink.
+#include "playback/DrivingRecords.h"
 #include "drivingdata/QELTextData.h"
 #include "kvfs.h"
 #include "playback/FrameCapture.h"

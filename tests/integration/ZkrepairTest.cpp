@@ -1,7 +1,7 @@
 // zkrepair on every damaged form the recorder simulator makes: the repaired file keeps every
 // whole picture and text record, and plays frame for frame through a plain GStreamer pipeline
 // that trusts the new index (as other players do).
-#include "AviRepair.h"
+#include "repair/AviRepair.h"
 #include "recording/AviWriter.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/selectdrive/SelectDriveDlg.h"
 #include "dialogs/settings/SettingDlg.h"
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 #include "library/QELFileManager.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/Languages.h"

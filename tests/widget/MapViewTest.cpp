@@ -1,8 +1,8 @@
 // The map view against a map service on 127.0.0.1: the connection check, the page in the
 // browser engine, the marker and the route read back from the page, and the tile cache.
 #include "MapServer.h"
-#include "drivingdata/QELMapView.h"
-#include "drivingdata/QELTileSource.h"
+#include "ui/map/QELMapView.h"
+#include "ui/map/QELTileSource.h"
 
 #include <QApplication>
 #include <QBuffer>

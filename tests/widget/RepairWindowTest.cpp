@@ -1,6 +1,6 @@
 // zkrepair's window: a recording chosen through the open dialog, its damage shown, the repair
 // run on a worker thread into a new file beside it.
-#include "RepairWindow.h"
+#include "dialogs/repair/RepairWindow.h"
 #include "ui/shell/QELDialogs.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The zoom window: the source rectangle around the pointer, the enlarged picture, its own area
 // grey, and hiding by its keys.
-#include "playback/zoom/ZoomDlg.h"
+#include "dialogs/zoom/ZoomDlg.h"
 
 #include <QApplication>
 #include <QKeyEvent>

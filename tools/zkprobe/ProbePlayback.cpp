@@ -1,3 +1,4 @@
+#include "playback/DrivingRecords.h"
 #include "ProbePlayback.h"
 
 #include "card/DiskAccess.h"

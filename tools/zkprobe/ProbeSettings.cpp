@@ -1,7 +1,7 @@
 #include "ProbeSettings.h"
 
 #include "card/SettingFiles.h"
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <QDir>
 #include <QFile>

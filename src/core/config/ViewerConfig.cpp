@@ -1,7 +1,7 @@
 #include "core/config/ViewerConfig.h"
 
 #include "core/log/DebugLog.h"
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <tinyxml.h>
 

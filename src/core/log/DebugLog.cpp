@@ -1,6 +1,6 @@
 #include "core/log/DebugLog.h"
 
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 #include "ui/shell/BodyDrag.h"
 #include "ui/shell/QELDialogs.h"
 

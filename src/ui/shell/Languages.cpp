@@ -1,6 +1,6 @@
 #include "ui/shell/Languages.h"
 
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

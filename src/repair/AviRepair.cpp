@@ -1,4 +1,4 @@
-#include "AviRepair.h"
+#include "repair/AviRepair.h"
 
 #include "platform/RegularFile.h"
 

@@ -1,8 +1,8 @@
-#include "drivingdata/QELMapView.h"
+#include "ui/map/QELMapView.h"
 
 #include "core/log/DebugLog.h"
-#include "drivingdata/QELTileSource.h"
-#include "platform/AppFolders.h"
+#include "ui/map/QELTileSource.h"
+#include "core/folders/AppFolders.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "playback/zoom/ZoomDlg.h"
+#include "dialogs/zoom/ZoomDlg.h"
 
 #include "ui/shell/BodyDrag.h"
 

@@ -7,8 +7,8 @@
 //                            the window: pick a recording, see what is damaged, repair it;
 //                            centred over the rectangle given (the viewer's window). Without a
 //                            display, the usage and exit 2.
-#include "AviRepair.h"
-#include "RepairWindow.h"
+#include "repair/AviRepair.h"
+#include "dialogs/repair/RepairWindow.h"
 #include "core/config/ViewerConfig.h"
 #include "ui/shell/Languages.h"
 

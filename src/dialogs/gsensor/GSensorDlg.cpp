@@ -1,4 +1,4 @@
-#include "drivingdata/GSensorDlg.h"
+#include "dialogs/gsensor/GSensorDlg.h"
 
 #include "ui/skin/SkinText.h"
 #include "drivingdata/GSensorGraph.h"

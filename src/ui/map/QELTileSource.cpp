@@ -1,7 +1,7 @@
-#include "drivingdata/QELTileSource.h"
+#include "ui/map/QELTileSource.h"
 
-#include "drivingdata/QELMapView.h"
-#include "platform/AppFolders.h"
+#include "ui/map/QELMapView.h"
+#include "core/folders/AppFolders.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

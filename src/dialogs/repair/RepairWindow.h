@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AviRepair.h"
+#include "repair/AviRepair.h"
 
 #include <QWidget>
 

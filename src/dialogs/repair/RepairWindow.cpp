@@ -1,4 +1,4 @@
-#include "RepairWindow.h"
+#include "dialogs/repair/RepairWindow.h"
 
 #include "ui/shell/QELDialogs.h"
 

@@ -1,4 +1,4 @@
-#include "platform/AppFolders.h"
+#include "core/folders/AppFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
