@@ -243,9 +243,8 @@ int CQELFileManager::copy2DesktopAll(int count) {
         if (m_cancelRequested) {
             return COPY_CANCELED;
         }
-        if (m_owner) {
-            CProgressPosEvent progress(i + 1, 0);
-            QCoreApplication::sendEvent(m_owner, &progress);
+        if (m_exportProgress) {
+            m_exportProgress(i + 1);
         }
         const RecordingEntry* r = GetListedRecording(i);
         if (!r) {

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,21 +79,6 @@ public:
     virtual std::optional<QString> SaveFileName(const QString& suggested, const QString& filter) = 0;
 };
 
-// Sent to the owner before each recording of an export of all recordings.
-inline constexpr QEvent::Type WM_PROGRESS_POS = static_cast<QEvent::Type>(0x785);
-
-class CProgressPosEvent : public QEvent {
-public:
-    CProgressPosEvent(int wParam, long lParam)
-        : QEvent(WM_PROGRESS_POS), m_wParam(wParam), m_lParam(lParam) {}
-    int wParam() const { return m_wParam; }
-    long lParam() const { return m_lParam; }
-
-private:
-    int m_wParam;
-    long m_lParam;
-};
-
 // Export results.
 enum CopyResult : int { COPY_DONE = 0, COPY_FAILED = 1, COPY_CANCELED = 2 };
 
@@ -138,6 +125,10 @@ public:
     int CopySelected(int row);
     // Answers COPY_DONE, COPY_FAILED, or COPY_CANCELED when RequestCancel came between files.
     int copy2DesktopAll(int count);
+    // Called before each recording of copy2DesktopAll with its position from 1.
+    void SetExportProgress(std::function<void(int done)> progress) {
+        m_exportProgress = std::move(progress);
+    }
     // Asked while copy2DesktopAll runs (its message pumping lets the window take the request).
     void RequestCancel() { m_cancelRequested = true; }
     // Empty when no free name can be found (a name that cannot be looked at, or none free).
@@ -195,6 +186,7 @@ private:
     std::vector<QString> m_written;
     QString m_lastError;
     bool m_cancelRequested = false;
+    std::function<void(int)> m_exportProgress;
 };
 
 // Seconds since 1970 as a 100 ns file time since 1601, and back to a date.

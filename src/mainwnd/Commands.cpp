@@ -6,7 +6,6 @@
 #include "dialogs/settings/SettingDlg.h"
 #include "dialogs/gsensor/GSensorDlg.h"
 #include "dialogs/zoom/ZoomDlg.h"
-#include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELButton.h"
 #include "core/log/DebugLog.h"
 #include "mainwnd/ZkViewerDlg.h"
@@ -58,7 +57,8 @@ void CZkViewerDlg::ToggleChildWindow(QWidget* window, int buttonId) {
 void CZkViewerDlg::OnClickGSensor() {
     if (!m_gsensorWindow) {
         m_gsensorWindow = new CGSensorDlg(this);
-        m_gsensorWindow->SetNotify(WM_CHILD_TOGGLE, 1);
+        connect(m_gsensorWindow, &CGSensorDlg::closeRequested, this, &CZkViewerDlg::OnClickGSensor,
+                Qt::QueuedConnection);
         m_gsensorWindow->SetTextData(&m_textData);
     }
     ToggleChildWindow(m_gsensorWindow, 1098);
@@ -125,6 +125,8 @@ void CZkViewerDlg::OnClickFormat() {
         QFile::copy(cardCopy, localCopy);
     }
     CKVFSFormatterDlg formatter(this);
+    connect(&formatter, &CKVFSFormatterDlg::busyChanged, this,
+            [this](bool busy) { m_busy = busy ? 1 : 0; });
     if (drive) {
         formatter.SetOpenDisk(QFile::decodeName(drive->diskPath));
     }

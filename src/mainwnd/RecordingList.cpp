@@ -7,7 +7,6 @@
 #include "mainwnd/ZkViewerDlg.h"
 #include "platform/DriveMonitor.h"
 #include "ui/shell/QELDialogs.h"
-#include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELSlider.h"
 
 #include <QProgressBar>
@@ -219,27 +218,5 @@ void CZkViewerDlg::OnDriveNotify(long eventCode, const QString& path) {
 }
 
 bool CZkViewerDlg::event(QEvent* event) {
-    if (event->type() == WM_BUSY) {
-        m_busy = static_cast<int>(static_cast<CWindowMessage*>(event)->wParam());
-        return true;
-    }
-    if (event->type() == WM_CHILD_TOGGLE) {
-        // A child window asks to be toggled: 1 the G-sensor window, 2 the zoom window.
-        const auto which = static_cast<CWindowMessage*>(event)->wParam();
-        if (which == 1) {
-            OnClickGSensor();
-        } else if (which == 2) {
-            OnClickZoom();
-        }
-        return true;
-    }
-    if (event->type() == WM_PROGRESS_POS) {
-        m_progress->setValue(static_cast<CProgressPosEvent*>(event)->wParam());
-        return true;
-    }
-    if (event->type() == WM_SLIDER_CHANGED) {
-        OnSliderChanged(static_cast<CSliderEvent*>(event)->wParam());
-        return true;
-    }
     return QDialog::event(event);
 }

@@ -170,6 +170,7 @@ void CZkViewerDlg::OnInitDialog() {
 void CZkViewerDlg::PrepareFileManager() {
     m_shell = std::make_unique<ShellDialogs>(this);
     m_fileManager.SetOwner(this);
+    m_fileManager.SetExportProgress([this](int done) { m_progress->setValue(done); });
     m_fileManager.SetShell(m_shell.get());
     const CViewerConfig& config = *CViewerConfig::GetInstance();
     for (int i = 0; i < config.folderCount(); ++i) {
@@ -270,6 +271,9 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_seek->setObjectName(QStringLiteral("1002"));
     m_seek->LoadTrackBitmaps(356, 357);
     m_seek->m_drawFocusFrame = false;
+    // Handled once the slider's own event is done, as a posted notice would be.
+    connect(m_seek, &CQELSlider::changed, this, [this] { OnSliderChanged(1002); },
+            Qt::QueuedConnection);
     m_layouts.RegisterLayout(0, m_seek, kCentre, {32, 460, 532, 20}, {-624, 133, 1145, 20});
 
     m_time = new CQELText(this);
@@ -294,6 +298,8 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         s->m_drawFocusFrame = false;
         s->m_minimum = minimum;
         s->m_maximum = maximum;
+        connect(s, &CQELSlider::changed, this, [this, id] { OnSliderChanged(id); },
+                Qt::QueuedConnection);
         m_layouts.RegisterLayout(layoutId, s, kCentre, rect, QRect(full, rect.size()));
         return s;
     };

@@ -39,15 +39,11 @@ public:
     QString lastTitle, lastSuggested, lastFilter;
 };
 
-// Receives the export's progress events.
+// Receives the export's progress.
 class Owner : public QObject {
 public:
-    bool event(QEvent* e) override {
-        if (e->type() == zk::WM_PROGRESS_POS) {
-            progress.push_back(static_cast<zk::CProgressPosEvent*>(e)->wParam());
-            return true;
-        }
-        return QObject::event(e);
+    void Watch(zk::CQELFileManager& manager) {
+        manager.SetExportProgress([this](int done) { progress.push_back(done); });
     }
     std::vector<int> progress;
 };
@@ -64,6 +60,7 @@ class CatalogueTest : public testing::Test {
 protected:
     void SetUp() override {
         m_manager.SetOwner(&m_owner);
+        m_owner.Watch(m_manager);
         m_manager.SetShell(&m_shell);
         for (const char* f : {"NORMAL", "EVENT", "PARKING"}) {
             m_manager.AddFolder(QString::fromLatin1(f));

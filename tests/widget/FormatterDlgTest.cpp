@@ -3,7 +3,6 @@
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "platform/DriveMonitor.h"
 #include "ui/shell/QELDialogs.h"
-#include "ui/shell/WindowMessage.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,15 +20,12 @@ using namespace zk;
 
 namespace {
 
-// The owner: records the busy messages.
+// The owner: records what the formatter says of being busy.
 class Owner : public QWidget {
 public:
-    bool event(QEvent* e) override {
-        if (e->type() == WM_BUSY) {
-            busy.push_back(static_cast<int>(static_cast<CWindowMessage*>(e)->wParam()));
-            return true;
-        }
-        return QWidget::event(e);
+    void Watch(CKVFSFormatterDlg& dialog) {
+        connect(&dialog, &CKVFSFormatterDlg::busyChanged, this,
+                [this](bool on) { busy.push_back(on ? 1 : 0); });
     }
     std::vector<int> busy;
 };
@@ -109,6 +105,7 @@ void FormatterDlgTest::thePlanOfACardAndOfNone() {
     Owner owner;
     {
         CKVFSFormatterDlg dlg(&owner);
+        owner.Watch(dlg);
         dlg.show();
         QTRY_COMPARE(dlg.drives().size(), size_t{1});
         QCOMPARE(Text(dlg, 1024), m_dir->path() + "/ (30436 MB, 29.72 GB) storage selected");
@@ -262,6 +259,7 @@ void FormatterDlgTest::aFailingStepStopsTheRunAndALaterRunReportsItsOwn() {
 void FormatterDlgTest::keysAndDriveEvents() {
     Owner owner;
     CKVFSFormatterDlg dlg(&owner);
+    owner.Watch(dlg);
     dlg.show();
     QTRY_COMPARE(dlg.findChild<QComboBox*>("1000")->currentText(),
                  QStringLiteral("Insert SD-CARD then reload..."));

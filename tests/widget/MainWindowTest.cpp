@@ -8,7 +8,6 @@
 #include "platform/DriveMonitor.h"
 #include "dialogs/formatter/KVFSFormatterDlg.h"
 #include "dialogs/gsensor/GSensorDlg.h"
-#include "ui/shell/WindowMessage.h"
 #include "card/SettingFiles.h"
 #include "mainwnd/LayoutRegistry.h"
 #include "mainwnd/ZkViewerDlg.h"
@@ -144,10 +143,12 @@ static QByteArray ReadBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What a slider posts to its window when the user lets go of it.
+// What a slider reports when the user lets go of it at value.
 static void SendSliderChanged(CZkViewerDlg& window, int id, int value) {
-    CSliderEvent changed(WM_SLIDER_CHANGED, id, value);
-    QApplication::sendEvent(&window, &changed);
+    auto* slider = window.findChild<CQELSlider*>(QString::number(id));
+    slider->SetSliderPos(value);
+    emit slider->changed(value);
+    QCoreApplication::processEvents();  // the window takes it after the slider's own event
 }
 
 void MainWindowTest::Record(const QString& path, const QStringList& options) {
@@ -818,10 +819,9 @@ void MainWindowTest::gsensorStripAndWindowFollowPlayback() {
     const QImage first = stripImage();
     QTRY_VERIFY(stripImage() != first);
 
-    // The pop-up: toggled by its command message, closed by its own button.
+    // The pop-up: toggled by its button, closed by its own button.
     QCOMPARE(window.gsensorWindow(), nullptr);
-    CWindowMessage toggle(WM_CHILD_TOGGLE, 1, 0);
-    QApplication::sendEvent(&window, &toggle);
+    QTest::mouseClick(window.findChild<CQELButton*>("1098"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(window.gsensorWindow() && window.gsensorWindow()->isVisible());
     QCOMPARE(window.gsensorWindow()->size(), QSize(550, 290));
     QCOMPARE(window.findChild<CQELButton*>("1098")->GetCheck(), 1);
@@ -1021,13 +1021,12 @@ void MainWindowTest::zoomWindowAndRepairTool() {
     QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(!window.zoomWindow()->isVisible());
     QCOMPARE(zoomButton->GetCheck(), 0);
-    // Hidden by its own key, the button follows; the toggle message shows it again.
+    // Hidden by its own key, the button follows; the button shows it again.
     QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QTest::keyClick(window.zoomWindow(), Qt::Key_Escape);
     QVERIFY(!window.zoomWindow()->isVisible());
     QCOMPARE(zoomButton->GetCheck(), 0);
-    CWindowMessage toggle(WM_CHILD_TOGGLE, 2, 0);
-    QApplication::sendEvent(&window, &toggle);
+    QTest::mouseClick(zoomButton, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(window.zoomWindow()->isVisible());
 
     // The repair tool beside the program starts on its own with the playing recording.

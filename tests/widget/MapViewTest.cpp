@@ -349,8 +349,11 @@ void MapViewTest::anOfflineTileFileNeedsNoNetwork() {
     QCOMPARE(view.tileSource()->mode(), CQELTileSource::Mode::File);
     QCOMPARE(view.note(), QString());
     view.browser()->page()->runJavaScript(QStringLiteral("map.setView([0, 0], 1);"));
-    QVERIFY(QTest::qWaitFor([&] { return TileShown(view.browser(), QStringLiteral("zktile:/1/0/0")); }, 20000));
-    QVERIFY(TileShown(view.browser(), QStringLiteral("zktile:/1/1/0")));
+    // Both tiles of the row, each as soon as the engine has drawn it.
+    QVERIFY(QTest::qWaitFor([&] {
+        return TileShown(view.browser(), QStringLiteral("zktile:/1/0/0")) &&
+               TileShown(view.browser(), QStringLiteral("zktile:/1/1/0"));
+    }, 20000));
     QVERIFY(!TileShown(view.browser(), QStringLiteral("zktile:/1/0/1")));  // no such row in the file
     QCOMPARE(view.tileSource()->fileAttribution(), QStringLiteral("Test area tiles"));
     bool answered = false;

@@ -11,23 +11,20 @@
 
 using namespace zk;
 
-// Collects the events a slider posts to its parent.
-class SliderParent : public QWidget {
+// Records what a slider reports: each drag position and each settled one, in order.
+class SliderReports : public QObject {
 public:
-    bool event(QEvent* e) override {
-        if (e->type() == WM_SLIDER_DRAGGING || e->type() == WM_SLIDER_CHANGED) {
-            auto* s = static_cast<CSliderEvent*>(e);
-            posted.push_back({e->type(), s->wParam(), s->lParam()});
-            return true;
-        }
-        return QWidget::event(e);
+    explicit SliderReports(CQELSlider* slider) {
+        connect(slider, &CQELSlider::dragged, this,
+                [this](int value) { reported.push_back({false, value}); });
+        connect(slider, &CQELSlider::changed, this,
+                [this](int value) { reported.push_back({true, value}); });
     }
-    struct Posted {
-        QEvent::Type type;
-        int id;
+    struct Report {
+        bool changed;  // else a drag
         int value;
     };
-    std::vector<Posted> posted;
+    std::vector<Report> reported;
 };
 
 class SkinTest : public QObject {
@@ -264,9 +261,10 @@ void SkinTest::sliderMapsValuesAndPixels() {
 }
 
 void SkinTest::sliderDragKeepsTheGrabOffset() {
-    SliderParent parent;
+    QWidget parent;
     parent.resize(300, 50);
     CQELSlider slider(&parent, 1003);
+    SliderReports reports(&slider);
     slider.LoadTrackBitmaps(405, 399);
     slider.LoadKnobBitmaps(694, 695);
     slider.m_minimum = 1;
@@ -281,21 +279,20 @@ void SkinTest::sliderDragKeepsTheGrabOffset() {
     QTest::mouseMove(&slider, QPoint(centre + 6 + 20, 10));
     QCOMPARE(slider.ValueToPixel(slider.GetSliderPos()) <= centre + 20, true);
     QVERIFY(slider.GetSliderPos() > 5);
-    // Far to the right and released outside: the knob stays on the track, CHANGED is posted.
+    // Far to the right and released outside: the knob stays on the track, the value is reported.
     QMouseEvent far(QEvent::MouseMove, QPointF(500, 10), slider.mapToGlobal(QPointF(500, 10)),
                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&slider, &far);
     QCOMPARE(slider.GetSliderPos(), 10);
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(500, 10));
     QCoreApplication::processEvents();
-    QVERIFY(!parent.posted.empty());
-    QCOMPARE(parent.posted.back().type, WM_SLIDER_CHANGED);
-    QCOMPARE(parent.posted.back().id, 1003);
-    QCOMPARE(parent.posted.back().value, 10);
-    QCOMPARE(parent.posted.front().type, WM_SLIDER_DRAGGING);
+    QVERIFY(!reports.reported.empty());
+    QVERIFY(reports.reported.back().changed);
+    QCOMPARE(reports.reported.back().value, 10);
+    QVERIFY(!reports.reported.front().changed);
 
     // A press away from the knob puts the knob centre under the pointer.
-    parent.posted.clear();
+    reports.reported.clear();
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(slider.dragOffset(), 0);
     QCOMPARE(slider.GetSliderPos(), slider.PixelToValue(20));
@@ -303,8 +300,9 @@ void SkinTest::sliderDragKeepsTheGrabOffset() {
 }
 
 void SkinTest::sliderKeysPostChanged() {
-    SliderParent parent;
+    QWidget parent;
     CQELSlider slider(&parent, 1004);
+    SliderReports reports(&slider);
     slider.LoadTrackBitmaps(405, 399);
     slider.SetSliderPos(50);
     struct Key {
@@ -319,8 +317,8 @@ void SkinTest::sliderKeysPostChanged() {
         QCOMPARE(slider.GetSliderPos(), k.value);
     }
     QCoreApplication::processEvents();
-    QCOMPARE(parent.posted.size(), std::size(keys));  // also when the value did not change
-    QCOMPARE(parent.posted.back().value, 100);
+    QCOMPARE(reports.reported.size(), std::size(keys));  // also when the value did not change
+    QCOMPARE(reports.reported.back().value, 100);
 }
 
 void SkinTest::labelFontAndBackground() {

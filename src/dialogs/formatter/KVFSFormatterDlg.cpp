@@ -8,7 +8,6 @@
 #include "platform/RemovableDrives.h"
 #include "ui/shell/BodyDrag.h"
 #include "ui/shell/QELDialogs.h"
-#include "ui/shell/WindowMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -110,7 +109,6 @@ CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
     }
     connect(monitor, &CDriveMonitor::driveNotify, this, &CKVFSFormatterDlg::OnDriveNotify);
     QTimer::singleShot(10, this, &CKVFSFormatterDlg::OnStart);
-    SendBusy(1);
 }
 
 CKVFSFormatterDlg::~CKVFSFormatterDlg() {
@@ -246,13 +244,11 @@ void CKVFSFormatterDlg::BuildControls() {
 }
 
 void CKVFSFormatterDlg::SendBusy(int busy) {
-    if (parentWidget()) {
-        CWindowMessage message(WM_BUSY, busy, 0);
-        QCoreApplication::sendEvent(parentWidget(), &message);
-    }
+    emit busyChanged(busy != 0);
 }
 
 void CKVFSFormatterDlg::OnStart() {
+    SendBusy(1);
     ListCards();
     ApplySelection();
     CapacityRule();
@@ -495,7 +491,9 @@ void CKVFSFormatterDlg::OnFormatEnded(const FormatOutcome& outcome) {
 }
 
 void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
-    QCoreApplication::postEvent(this, new CWindowMessage(WM_DRIVE_CHANGE, 0, eventCode, path));
+    // Taken after the notification's own work is done, as the shell's notices come.
+    QMetaObject::invokeMethod(
+        this, [this, eventCode, path] { OnDriveChange(eventCode, path); }, Qt::QueuedConnection);
 }
 
 void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) {
@@ -534,11 +532,6 @@ void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) 
 }
 
 bool CKVFSFormatterDlg::event(QEvent* event) {
-    if (event->type() == WM_DRIVE_CHANGE) {
-        const auto* message = static_cast<CWindowMessage*>(event);
-        OnDriveChange(message->lParam(), message->path());
-        return true;
-    }
     if (IsSwallowedKey(event)) {
         return true;
     }

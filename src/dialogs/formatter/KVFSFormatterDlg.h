@@ -56,6 +56,8 @@ public:
     static QString RuleText(const PartitionPlan& plan);
 
 signals:
+    // Open (true) until "CLOSE" (false): the owner leaves the cards alone meanwhile.
+    void busyChanged(bool busy);
     // Each step of a run once it is done, then how the run ended, on the dialog's thread.
     void stepDone(zk::FormatStep step);
     void runEnded(zk::FormatFailure failure);

@@ -3,7 +3,6 @@
 #include "ui/skin/SkinText.h"
 #include "drivingdata/GSensorGraph.h"
 #include "ui/shell/BodyDrag.h"
-#include "ui/shell/WindowMessage.h"
 #include "ui/skin/QELButton.h"
 #include "ui/skin/QELMemDC.h"
 
@@ -31,12 +30,7 @@ CGSensorDlg::CGSensorDlg(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::Framele
     m_close->LoadStateBitmaps(145, 147, 146, 0, 145, 145);
     m_close->setGeometry(476, 8, 65, 28);
     SetSkinCaption(m_close, tr("닫기"));
-    connect(m_close, &CQELButton::clicked, this, [this] {
-        if (parentWidget() && m_notifyMessage != QEvent::None) {
-            QCoreApplication::postEvent(parentWidget(),
-                                        new CWindowMessage(m_notifyMessage, m_notifyValue, 0));
-        }
-    });
+    connect(m_close, &CQELButton::clicked, this, &CGSensorDlg::closeRequested);
 }
 
 void CGSensorDlg::SetPosition(uint32_t positionMs) {

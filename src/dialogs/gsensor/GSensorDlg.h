@@ -20,11 +20,12 @@ public:
     explicit CGSensorDlg(QWidget* owner = nullptr);
 
     void SetTextData(const CQELTextData* data) { m_data = data; }
-    void SetNotify(QEvent::Type message, int value) {
-        m_notifyMessage = message;
-        m_notifyValue = value;
-    }
+
     void SetPosition(uint32_t positionMs);
+
+signals:
+    // Its own close button was clicked: the owner hides it (and unchecks its button).
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,8 +34,6 @@ private:
     const CQELTextData* m_data = nullptr;
     uint32_t m_position = 0;
     CQELButton* m_close = nullptr;
-    QEvent::Type m_notifyMessage = QEvent::None;
-    int m_notifyValue = -1;
 };
 
 }  // namespace zk

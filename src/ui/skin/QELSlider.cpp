@@ -114,12 +114,6 @@ void CQELSlider::SetMarks(std::vector<int> values) {
     update();
 }
 
-void CQELSlider::Post(QEvent::Type type) {
-    if (parentWidget()) {
-        QCoreApplication::postEvent(parentWidget(), new CSliderEvent(type, m_controlId, m_position));
-    }
-}
-
 void CQELSlider::DragTo(int x) {
     int a = x - m_dragOffset;
     a = std::max(a, m_knobWidth / 2);
@@ -127,7 +121,7 @@ void CQELSlider::DragTo(int x) {
     if (a != ValueToPixel(m_position)) {
         m_position = std::max(std::min(PixelToValue(a), m_maximum), m_minimum);
         update();
-        Post(WM_SLIDER_DRAGGING);
+        emit dragged(m_position);
     }
 }
 
@@ -160,7 +154,7 @@ void CQELSlider::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_dragging = false;
     update();
-    Post(WM_SLIDER_CHANGED);
+    emit changed(m_position);
 }
 
 void CQELSlider::keyPressEvent(QKeyEvent* event) {
@@ -191,7 +185,7 @@ void CQELSlider::keyPressEvent(QKeyEvent* event) {
         return;
     }
     SetSliderPos(value);
-    Post(WM_SLIDER_CHANGED);
+    emit changed(m_position);
 }
 
 void CQELSlider::focusInEvent(QFocusEvent* event) {

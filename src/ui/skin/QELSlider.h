@@ -8,25 +8,8 @@
 
 namespace zk {
 
-// Posted to the parent: wParam = the slider's control number, lParam = the position.
-inline constexpr QEvent::Type WM_SLIDER_DRAGGING = static_cast<QEvent::Type>(0x28D1);
-inline constexpr QEvent::Type WM_SLIDER_CHANGED = static_cast<QEvent::Type>(0x28D2);
-
-class CSliderEvent : public QEvent {
-public:
-    CSliderEvent(QEvent::Type type, int wParam, int lParam)
-        : QEvent(type), m_wParam(wParam), m_lParam(lParam) {}
-    int wParam() const { return m_wParam; }
-    int lParam() const { return m_lParam; }
-
-private:
-    int m_wParam;
-    int m_lParam;
-};
-
 // The skinned horizontal slider: a track picture whose part left of the value is replaced by a
-// filled picture, an optional knob on top. Reports drags and final values to its parent with
-// posted events.
+// filled picture, an optional knob on top. Reports drags and final values by signal.
 class CQELSlider : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +37,12 @@ public:
     int dragOffset() const { return m_dragOffset; }
     int controlId() const { return m_controlId; }
 
+signals:
+    // While the knob is dragged, at each new position; and the position the user settled on
+    // (a release, a key), also when it did not change.
+    void dragged(int position);
+    void changed(int position);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -64,7 +53,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Post(QEvent::Type type);
     void DragTo(int x);
 
     int m_controlId;
