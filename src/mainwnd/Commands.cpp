@@ -294,7 +294,7 @@ void CZkViewerDlg::OnClickCapture() {
                        .arg(m_nCurPlayIndex);
     WriteDebugLog();
     int64_t position = 0;
-    if (graph->GetPosition(&position) < 0) {
+    if (!Succeeded(graph->GetPosition(&position))) {
         position = 0;
     }
     const int64_t positionMs = position / 10000;

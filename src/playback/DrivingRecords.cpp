@@ -12,7 +12,7 @@ class ParsedRecords : public IDrivingRecordSource {
 public:
     explicit ParsedRecords(CStreamParseFilter* parse) : m_parse(parse) {}
     bool NextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp) override {
-        return m_parse && m_parse->ReadTextRecord(buffer, length, stamp) == S_OK;
+        return m_parse && m_parse->ReadTextRecord(buffer, length, stamp) == GraphResult::Ok;
     }
 
 private:

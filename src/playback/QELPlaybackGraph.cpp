@@ -130,15 +130,15 @@ uint32_t waveOutGetVolume() {
     return g_waveOutVolume;
 }
 
-HRESULT CQELDecoderParams::PutParam(unsigned parameter, int value) {
+GraphResult CQELDecoderParams::PutParam(unsigned parameter, int value) {
     if (!m_balance) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     if (parameter == 202) {
         // Brightness from the slider, -50 to 50.
         g_object_set(m_balance.get(), "brightness", std::clamp(value / 100.0, -1.0, 1.0), nullptr);
     }
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 // One camera's renderer: takes the decoder's pictures at their own size and makes each pane's
@@ -311,36 +311,36 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
     return GST_BUS_DROP;
 }
 
-HRESULT CQELPlaybackGraph::AddElement(GstElement* element, GstRef<GstElement>& slot) {
+GraphResult CQELPlaybackGraph::AddElement(GstElement* element, GstRef<GstElement>& slot) {
     GstRef<GstElement> held = Adopt(element);
     if (!m_graph) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     if (!held) {
-        return -1;
+        return GraphResult::Failed;
     }
     if (!gst_bin_add(GST_BIN(m_graph.get()), held.get())) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     slot = std::move(held);
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_t fileNumber) {
+GraphResult CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_t fileNumber) {
     if (m_built) {
         Teardown();
     }
     if (path.isNull()) {
-        return 1;
+        return GraphResult::Failed;
     }
     m_parse.reset();
     if (path.size() > 259) {
-        return 1;
+        return GraphResult::Failed;
     }
     m_path = path;
     m_graph.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("graph"))));
     if (!m_graph) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     const GstRef<GstBus> bus(gst_element_get_bus(m_graph.get()));
     gst_bus_set_sync_handler(bus.get(), OnBusMessage, this, nullptr);
@@ -350,12 +350,12 @@ HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_
 
     m_parse = std::make_unique<CStreamParseFilter>();
     if (!gst_bin_add(GST_BIN(m_graph.get()), GST_ELEMENT(gst_object_ref(m_parse->element())))) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     m_parse->SetOptionFlag(m_parseOption);
     m_parse->SetPrivateSource(device, fileNumber);
-    if (m_parse->Load(path) != S_OK) {
-        return 1;
+    if (m_parse->Load(path) != GraphResult::Ok) {
+        return GraphResult::Failed;
     }
     m_videoPinCount = 0;
     for (GstPad* pin : m_parse->OutputPins()) {
@@ -369,7 +369,7 @@ HRESULT CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, int32_
     if (m_videoPinCount >= 2) {
         return BuildChains(std::min({4, m_channels, m_videoPinCount}), false);
     }
-    return S_OK;  // no picture: the graph holds only the parse element and never plays
+    return GraphResult::Ok;  // no picture: the graph holds only the parse element and never plays
 }
 
 int CQELPlaybackGraph::ClassifyAudio() const {
@@ -384,15 +384,15 @@ int CQELPlaybackGraph::ClassifyAudio() const {
     return score;
 }
 
-HRESULT CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName) {
+GraphResult CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName) {
     if (score <= 0) {
-        return S_OK;
+        return GraphResult::Ok;
     }
     if (score < 1000) {
-        const HRESULT hr = AddElement(
+        const GraphResult hr = AddElement(
             Row(decoderName, {CapsFilter("audio/mpeg"), Make("queue"), Make("aacparse"), Make("avdec_aac")}),
             m_audioDecoder);
-        if (hr != S_OK) {
+        if (hr != GraphResult::Ok) {
             return hr;
         }
     }
@@ -405,18 +405,18 @@ HRESULT CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName) {
     if (AddElement(Row("DirectSound Audio Renderer",
                        {Make("queue"), Make("audioconvert"), Make("audioresample"), Make("scaletempo"),
                         Make("audioconvert"), volume, sink}),
-                   m_audioRenderer) != S_OK) {
-        return S_OK;  // no sound, the pictures still play
+                   m_audioRenderer) != GraphResult::Ok) {
+        return GraphResult::Ok;  // no sound, the pictures still play
     }
     {
         std::lock_guard lock(VolumeMutex());
         g_object_set(volume, "volume", VolumeLevel(g_waveOutVolume), nullptr);
         VolumeElements().insert(volume);
     }
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
+GraphResult CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
                                           const char* converterName, const char* rendererName) {
     // Decoder: whatever decoder the codec needs, then the brightness.
     GstRef<GstElement> balanceHeld = Adopt(Make("videobalance", "balance"));
@@ -438,12 +438,12 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
         gst_element_add_pad(decoder, gst_ghost_pad_new("sink", StaticPad(accept, "sink").get()));
         gst_element_add_pad(decoder, gst_ghost_pad_new("src", StaticPad(balance, "src").get()));
     }
-    HRESULT hr = AddElement(decoder, m_decoder[camera]);
-    if (hr != S_OK) {
+    GraphResult hr = AddElement(decoder, m_decoder[camera]);
+    if (hr != GraphResult::Ok) {
         return hr;
     }
     hr = AddElement(Row(converterName, {Make("videoconvert")}), m_converter[camera]);
-    if (hr != S_OK) {
+    if (hr != GraphResult::Ok) {
         return hr;
     }
     // Renderer: the decoder's pictures at their own size; the pane's picture is made from each
@@ -461,7 +461,7 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
         bin = Row(rendererName, {appsink});
     }
     hr = AddElement(bin, m_renderer[camera]);
-    if (hr != S_OK) {
+    if (hr != GraphResult::Ok) {
         return hr;
     }
     g_object_set(appsink, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
@@ -477,12 +477,12 @@ HRESULT CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderName,
                       renderer.get(), nullptr);
     m_renderers[camera] = std::move(renderer);
     m_cachedDuration = 0;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::ConnectFilters(GstElement* upstream, GstElement* downstream) {
+GraphResult CQELPlaybackGraph::ConnectFilters(GstElement* upstream, GstElement* downstream) {
     if (!upstream || !downstream) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     int attempts = 0;
     for (const auto& out : Pads(upstream, GST_PAD_SRC)) {
@@ -500,15 +500,15 @@ HRESULT CQELPlaybackGraph::ConnectFilters(GstElement* upstream, GstElement* down
                 continue;
             }
             if (attempts == 3) {
-                return 0;
+                return GraphResult::Failed;  // three pairs tried: no more
             }
             ++attempts;
             if (gst_pad_link(out.get(), in.get()) == GST_PAD_LINK_OK) {
-                return 1;
+                return GraphResult::Ok;
             }
         }
     }
-    return attempts == 0 ? E_FAIL : 0;
+    return GraphResult::Failed;
 }
 
 void CQELPlaybackGraph::PruneUnconnected() {
@@ -550,16 +550,16 @@ void CQELPlaybackGraph::PruneUnconnected() {
     }
 }
 
-HRESULT CQELPlaybackGraph::StopWhenReady() {
+GraphResult CQELPlaybackGraph::StopWhenReady() {
     PruneUnconnected();
     // Paused and prerolled, so the duration is known when the open returns.
     if (gst_element_set_state(m_graph.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     const GstStateChangeReturn ret =
         gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
     if ((ret != GST_STATE_CHANGE_SUCCESS && ret != GST_STATE_CHANGE_NO_PREROLL) || m_failed) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     // A graph that prerolled on an error or an early end without one picture would only show
     // a dead pane: that is a recording that cannot be played.
@@ -567,11 +567,11 @@ HRESULT CQELPlaybackGraph::StopWhenReady() {
         if (renderer) {
             QMutexLocker lock(&renderer->mutex);
             if (renderer->native) {
-                return S_OK;
+                return GraphResult::Ok;
             }
         }
     }
-    return E_FAIL;
+    return GraphResult::Failed;
 }
 
 void CQELPlaybackGraph::ConnectSound() {
@@ -589,11 +589,11 @@ void CQELPlaybackGraph::ConnectSound() {
 // The chains of one recording: sound, then each camera's decoder, converter and renderer.
 // A single camera keeps its own element names ("COREAAC AUDIO", "Mixing Renderer9"); several
 // cameras are numbered.
-HRESULT CQELPlaybackGraph::BuildChains(int cameras, bool single) {
+GraphResult CQELPlaybackGraph::BuildChains(int cameras, bool single) {
     m_cameras = cameras;
     const int score = ClassifyAudio();
-    HRESULT hr = MakeAudioChain(score, single ? "COREAAC AUDIO" : "CoreAAC Decoder");
-    if (hr != S_OK) {
+    GraphResult hr = MakeAudioChain(score, single ? "COREAAC AUDIO" : "CoreAAC Decoder");
+    if (hr != GraphResult::Ok) {
         return hr;
     }
     ConnectSound();
@@ -603,7 +603,7 @@ HRESULT CQELPlaybackGraph::BuildChains(int cameras, bool single) {
         const QByteArray converter = "Color Space Convertor " + n;
         const QByteArray renderer = single ? QByteArray("Mixing Renderer9") : "Mixing Renderer9-" + n;
         hr = MakeVideoChain(i, decoder.constData(), converter.constData(), renderer.constData());
-        if (hr != S_OK) {
+        if (hr != GraphResult::Ok) {
             return hr;
         }
         ConnectFilters(m_parse->element(), m_decoder[i].get());
@@ -611,14 +611,14 @@ HRESULT CQELPlaybackGraph::BuildChains(int cameras, bool single) {
         ConnectFilters(m_converter[i].get(), m_renderer[i].get());
     }
     hr = StopWhenReady();
-    if (hr != S_OK) {
+    if (hr != GraphResult::Ok) {
         return hr;
     }
     m_state = Stopped;
     m_built = true;
     int64_t duration = 0;
     GetDuration(&duration);
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 bool CQELPlaybackGraph::Seek(int64_t positionNs, double rate) {
@@ -628,12 +628,12 @@ bool CQELPlaybackGraph::Seek(int64_t positionNs, double rate) {
                             GST_CLOCK_TIME_NONE);
 }
 
-HRESULT CQELPlaybackGraph::Play() {
+GraphResult CQELPlaybackGraph::Play() {
     if (!m_ready) {
-        return -1;
+        return GraphResult::Failed;
     }
     if (m_state != Paused && m_state != Stopped) {
-        return VFW_E_WRONG_STATE;
+        return GraphResult::WrongState;
     }
     int64_t position = 0;
     int64_t duration = 0;
@@ -646,50 +646,50 @@ HRESULT CQELPlaybackGraph::Play() {
     // A flushing seek restarts at 0 from the end and applies a new rate.
     if (atEnd || m_rate != m_appliedRate) {
         if (!Seek(atEnd ? 0 : position * 100, m_rate)) {
-            return E_FAIL;
+            return GraphResult::Failed;
         }
         m_appliedRate = m_rate;
         gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
     }
     m_ended = false;
     if (gst_element_set_state(m_graph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     m_state = Running;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::Pause() {
+GraphResult CQELPlaybackGraph::Pause() {
     if (!m_ready) {
-        return -1;
+        return GraphResult::Failed;
     }
     if (m_state != Running) {
-        return S_OK;
+        return GraphResult::Ok;
     }
     gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
     m_state = Paused;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::Stop() {
+GraphResult CQELPlaybackGraph::Stop() {
     if (!m_ready) {
-        return -1;
+        return GraphResult::Failed;
     }
     if (m_state != Running && m_state != Paused) {
-        return VFW_E_WRONG_STATE;
+        return GraphResult::WrongState;
     }
     gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
     m_state = Stopped;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::GetPosition(int64_t* position) {
+GraphResult CQELPlaybackGraph::GetPosition(int64_t* position) {
     if (!m_graph || !position) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     if (m_ended && m_cachedDuration > 0) {
         *position = m_cachedDuration;  // at the end of the stream
-        return S_OK;
+        return GraphResult::Ok;
     }
     const int64_t target = m_seekTarget;
     // A seek still settling reads as its target (asked without waiting). Once the pipeline says
@@ -698,22 +698,22 @@ HRESULT CQELPlaybackGraph::GetPosition(int64_t* position) {
     if (target >= 0 && !m_seekSettled &&
         gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
         *position = target;
-        return S_OK;
+        return GraphResult::Ok;
     }
     gint64 ns = 0;
     const bool known = gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
     if (target >= 0) {
         if (!known || (ns == 0 && target > 0)) {
             *position = target;
-            return S_OK;
+            return GraphResult::Ok;
         }
         m_seekTarget = -1;
     }
     if (!known) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     *position = ns / 100;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 bool CQELPlaybackGraph::seekPending() {
@@ -722,27 +722,27 @@ bool CQELPlaybackGraph::seekPending() {
     return m_seekTarget >= 0;
 }
 
-HRESULT CQELPlaybackGraph::GetDuration(int64_t* duration) {
+GraphResult CQELPlaybackGraph::GetDuration(int64_t* duration) {
     if (!m_graph || !duration) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     if (m_cachedDuration != 0) {
         *duration = m_cachedDuration;
-        return S_OK;
+        return GraphResult::Ok;
     }
     ++m_durationQueries;
     gint64 ns = 0;
     if (!gst_element_query_duration(m_graph.get(), GST_FORMAT_TIME, &ns) || ns <= 0) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     m_cachedDuration = ns / 100;
     *duration = m_cachedDuration;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::SetPosition(int64_t position) {
+GraphResult CQELPlaybackGraph::SetPosition(int64_t position) {
     if (!m_graph) {
-        return E_POINTER;
+        return GraphResult::NoObject;
     }
     m_ended = false;
     position = std::max<int64_t>(position, 0);
@@ -751,21 +751,21 @@ HRESULT CQELPlaybackGraph::SetPosition(int64_t position) {
     m_seekTarget = position;
     if (!Seek(position * 100, m_appliedRate)) {
         m_seekTarget = -1;
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     // The seek settles on the streaming threads (a paused graph prerolls the pictures of the
     // new position and shows them); until then the position read is where the user asked to be.
-    return S_OK;
+    return GraphResult::Ok;
 }
 
-HRESULT CQELPlaybackGraph::RepaintMainVideo() {
+GraphResult CQELPlaybackGraph::RepaintMainVideo() {
     if (!m_renderers[0] || !m_windows[0]) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
-    return S_OK;  // the pane paints its latest picture itself
+    return GraphResult::Ok;  // the pane paints its latest picture itself
 }
 
-HRESULT CQELPlaybackGraph::RepositionVideo() {
+GraphResult CQELPlaybackGraph::RepositionVideo() {
     for (int i = 0; i < 4 && i < m_channels && i < m_videoPinCount; ++i) {
         Renderer* r = m_renderers[i].get();
         if (!r || !r->window) {
@@ -776,7 +776,7 @@ HRESULT CQELPlaybackGraph::RepositionVideo() {
         QMutexLocker lock(&r->mutex);
         r->size = size;
     }
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {

@@ -23,7 +23,7 @@ enum GraphEvent : int { GRAPH_ERROR = 1, GRAPH_END = 2, GRAPH_STATE = 3 };
 class CQELDecoderParams {
 public:
     explicit CQELDecoderParams(GstRef<GstElement> balance) : m_balance(std::move(balance)) {}
-    HRESULT PutParam(unsigned parameter, int value);
+    GraphResult PutParam(unsigned parameter, int value);
 
 private:
     GstRef<GstElement> m_balance;
@@ -47,18 +47,18 @@ public:
     // from a graph already torn down can be dropped.
     void SetEventReceiver(QObject* receiver, quint64 generation);
     // 0 built, 1 not accepted, a negative result when a step failed.
-    HRESULT Build(const QString& path, KvFSDevice* device, int32_t fileNumber);
-    HRESULT Play();
-    HRESULT Pause();
-    HRESULT Stop();
-    HRESULT GetPosition(int64_t* position);  // 100 ns units
-    HRESULT GetDuration(int64_t* duration);
+    GraphResult Build(const QString& path, KvFSDevice* device, int32_t fileNumber);
+    GraphResult Play();
+    GraphResult Pause();
+    GraphResult Stop();
+    GraphResult GetPosition(int64_t* position);  // 100 ns units
+    GraphResult GetDuration(int64_t* duration);
     // A flushing, accurate seek that returns at once; a paused graph shows the pictures of the
     // new position once they are decoded, and GetPosition reports the target meanwhile.
-    HRESULT SetPosition(int64_t position);
+    GraphResult SetPosition(int64_t position);
     bool seekPending();
-    HRESULT RepaintMainVideo();
-    HRESULT RepositionVideo();
+    GraphResult RepaintMainVideo();
+    GraphResult RepositionVideo();
     bool CaptureFrame(int camera, QImage& image);
     void Teardown();
 
@@ -78,15 +78,15 @@ public:
 
 private:
     struct Renderer;
-    HRESULT BuildChains(int cameras, bool single);
+    GraphResult BuildChains(int cameras, bool single);
     int ClassifyAudio() const;
-    HRESULT AddElement(GstElement* element, GstRef<GstElement>& slot);
-    HRESULT MakeAudioChain(int score, const char* decoderName);
-    HRESULT MakeVideoChain(int camera, const char* decoder, const char* converter,
+    GraphResult AddElement(GstElement* element, GstRef<GstElement>& slot);
+    GraphResult MakeAudioChain(int score, const char* decoderName);
+    GraphResult MakeVideoChain(int camera, const char* decoder, const char* converter,
                            const char* renderer);
-    HRESULT ConnectFilters(GstElement* upstream, GstElement* downstream);
+    GraphResult ConnectFilters(GstElement* upstream, GstElement* downstream);
     void ConnectSound();
-    HRESULT StopWhenReady();
+    GraphResult StopWhenReady();
     void PruneUnconnected();
     bool Seek(int64_t positionNs, double rate);
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);

@@ -82,10 +82,10 @@ bool CQELPlayer::Open(const QString& path, KvFSDevice* device, int32_t fileNumbe
         Close();
     }
     m_graph = NewGraph(m_parseOption);
-    const HRESULT status = m_graph->Build(path, device, fileNumber);
+    const GraphResult status = m_graph->Build(path, device, fileNumber);
     // A graph that failed at a step, or could not preroll, is a failed open: the window says
     // so instead of showing a dead picture.
-    if (status == 1 || status < 0 || !m_graph->parseFilter() || !m_graph->pipeline()) {
+    if (status != GraphResult::Ok || !m_graph->parseFilter() || !m_graph->pipeline()) {
         Close();
         return false;
     }
@@ -104,8 +104,8 @@ bool CQELPlayer::Play() {
     if (!m_graph) {
         return true;
     }
-    const HRESULT hr = m_graph->Play();
-    return hr >= 0;
+    const GraphResult hr = m_graph->Play();
+    return Succeeded(hr);
 }
 
 bool CQELPlayer::SetRate(float rate) {
@@ -125,7 +125,7 @@ bool CQELPlayer::SeekMs(int32_t ms) {
     if (!m_graph || !m_graph->pipeline()) {
         return true;
     }
-    return m_graph->SetPosition(static_cast<int64_t>(ms) * 10000) >= 0;
+    return Succeeded(m_graph->SetPosition(static_cast<int64_t>(ms) * 10000));
 }
 
 bool CQELPlayer::SkipBackward(double seconds) {
@@ -135,7 +135,7 @@ bool CQELPlayer::SkipBackward(double seconds) {
     int64_t position = 0;
     m_graph->GetPosition(&position);
     const int64_t target = std::max<int64_t>(0, position - static_cast<int64_t>(seconds * 10000 * 1000));
-    return m_graph->SetPosition(target) >= 0;
+    return Succeeded(m_graph->SetPosition(target));
 }
 
 bool CQELPlayer::SkipForward(double seconds) {
@@ -147,12 +147,12 @@ bool CQELPlayer::SkipForward(double seconds) {
     m_graph->GetPosition(&position);
     m_graph->GetDuration(&duration);
     const int64_t target = std::min<int64_t>(duration, position + static_cast<int64_t>(seconds * 10000 * 1000));
-    return m_graph->SetPosition(target) >= 0;
+    return Succeeded(m_graph->SetPosition(target));
 }
 
 uint64_t CQELPlayer::GetPositionMs() {
     int64_t position = 0;
-    if (!m_graph || m_graph->GetPosition(&position) < 0 || position <= 0) {
+    if (!m_graph || !Succeeded(m_graph->GetPosition(&position)) || position <= 0) {
         return 0;
     }
     return static_cast<uint64_t>(position) / 10000;
@@ -160,7 +160,7 @@ uint64_t CQELPlayer::GetPositionMs() {
 
 uint64_t CQELPlayer::GetDurationMs() {
     int64_t duration = 0;
-    if (!m_graph || m_graph->GetDuration(&duration) < 0 || duration <= 0) {
+    if (!m_graph || !Succeeded(m_graph->GetDuration(&duration)) || duration <= 0) {
         return 0;
     }
     return static_cast<uint64_t>(duration) / 10000;

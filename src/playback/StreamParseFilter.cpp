@@ -88,9 +88,9 @@ bool CStreamParseFilter::ReadHeaders(const QString& path) {
     return false;
 }
 
-HRESULT CStreamParseFilter::Load(const QString& path) {
+GraphResult CStreamParseFilter::Load(const QString& path) {
     if (!m_pins.empty() || !ReadHeaders(path)) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     // The demuxer never sees the text stream (the records are read here, and an empty one
     // stops it) nor an index that does not match the file (it walks movi instead).
@@ -109,7 +109,7 @@ HRESULT CStreamParseFilter::Load(const QString& path) {
         Adopt(MakeRecordingSource("source", std::move(reader), std::move(patches)));
     const GstRef<GstElement> demuxHeld = Adopt(gst_element_factory_make("avidemux", "demux"));
     if (!sourceHeld || !demuxHeld) {
-        return E_FAIL;
+        return GraphResult::Failed;
     }
     GstElement* source = sourceHeld.get();
     GstElement* demux = demuxHeld.get();  // the bin holds both from here on
@@ -135,7 +135,7 @@ HRESULT CStreamParseFilter::Load(const QString& path) {
         gst_element_add_pad(m_bin.get(), pin);
     }
     m_nextRecord = 0;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 void CStreamParseFilter::OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
@@ -168,16 +168,16 @@ void CStreamParseFilter::OnNoMorePads(GstElement*, gpointer data) {
     }
 }
 
-HRESULT CStreamParseFilter::ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp) {
+GraphResult CStreamParseFilter::ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp) {
     if (!buffer || !length || !stamp || m_nextRecord >= m_info.records.size()) {
-        return S_FALSE;
+        return GraphResult::End;
     }
     const AviTextRecord& r = m_info.records[m_nextRecord++];
     const size_t n = std::min<size_t>(r.bytes.size(), *length);
     std::memcpy(buffer, r.bytes.data(), n);
     *length = static_cast<uint32_t>(n);
     *stamp = r.stampMs;
-    return S_OK;
+    return GraphResult::Ok;
 }
 
 }  // namespace zk

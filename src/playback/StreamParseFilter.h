@@ -11,14 +11,18 @@
 
 namespace zk {
 
-// Result codes of the playback graph: success, a qualified success, and the failures callers
-// tell apart.
-using HRESULT = int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT VFW_E_WRONG_STATE = static_cast<HRESULT>(0x80040227u);
+// What an operation of the parse element or the playback graph came to.
+enum class GraphResult {
+    Ok,
+    End,         // nothing more to give (no further text record)
+    Failed,
+    NoObject,    // no such element, pin or decoder
+    WrongState,  // the graph is not in a state the operation applies to
+};
+
+inline bool Succeeded(GraphResult result) {
+    return result == GraphResult::Ok || result == GraphResult::End;
+}
 
 // The stream parse element, "ZKStreamParseFilter": a bin that reads a recording from a file or
 // from a file of a private partition and offers one pad per camera ("Video 1" to "Video 4")
@@ -38,11 +42,11 @@ public:
     // Control by the graph: the parse option, the private-partition source, the text records.
     void SetOptionFlag(bool option) { m_option = option; }
     void SetPrivateSource(KvFSDevice* device, int32_t fileNumber);
-    // buffer holds *length bytes (1024 from the caller); S_OK with one record, S_FALSE at the end.
-    HRESULT ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp);
+    // buffer holds *length bytes (1024 from the caller); GraphResult::Ok with one record, GraphResult::End at the end.
+    GraphResult ReadTextRecord(uint8_t* buffer, uint32_t* length, uint32_t* stamp);
 
-    // Opens a recording: S_OK when its headers could be read.
-    HRESULT Load(const QString& path);
+    // Opens a recording: GraphResult::Ok when its headers could be read.
+    GraphResult Load(const QString& path);
 
     // The output pads in order: cameras, then the sound.
     const std::vector<GstPad*>& OutputPins() const { return m_pins; }

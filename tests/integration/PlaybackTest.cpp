@@ -276,7 +276,7 @@ TEST_F(PlaybackTest, NoCameraOpensButDoesNotPlay) {
     ASSERT_TRUE(Open("novideo.avi"));
     EXPECT_EQ(m_player.graph()->videoPinCount(), 0);
     EXPECT_EQ(m_player.graph()->state(), zk::NoFile);
-    EXPECT_EQ(m_player.graph()->Play(), zk::VFW_E_WRONG_STATE);
+    EXPECT_EQ(m_player.graph()->Play(), zk::GraphResult::WrongState);
     EXPECT_FALSE(m_player.Play());
     EXPECT_EQ(m_player.GetDurationMs(), 0u);
 }
@@ -318,7 +318,7 @@ TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
     EXPECT_TRUE(m_player.SkipBackward(2.0));
     EXPECT_EQ(m_player.GetPositionMs(), 1000u);
     ASSERT_TRUE(m_player.Play());
-    ASSERT_EQ(graph->Pause(), zk::S_OK);
+    ASSERT_EQ(graph->Pause(), zk::GraphResult::Ok);
     EXPECT_EQ(graph->state(), zk::Paused);
     EXPECT_TRUE(m_player.SeekMs(1000));
     EXPECT_TRUE(m_player.SkipBackward(2.0));
@@ -338,10 +338,10 @@ TEST_F(PlaybackTest, SeekingSkippingAndTheEnd) {
     ASSERT_TRUE(m_player.Play());
     Wait(200);
     EXPECT_LT(m_player.GetPositionMs(), 1000u);
-    EXPECT_EQ(graph->Stop(), zk::S_OK);
+    EXPECT_EQ(graph->Stop(), zk::GraphResult::Ok);
     EXPECT_EQ(graph->state(), zk::Stopped);
-    EXPECT_EQ(graph->Stop(), zk::VFW_E_WRONG_STATE);
-    EXPECT_EQ(graph->Pause(), zk::S_OK);  // not running: nothing to do
+    EXPECT_EQ(graph->Stop(), zk::GraphResult::WrongState);
+    EXPECT_EQ(graph->Pause(), zk::GraphResult::Ok);  // not running: nothing to do
     EXPECT_EQ(graph->state(), zk::Stopped);
 }
 
@@ -403,8 +403,8 @@ TEST_F(PlaybackTest, CaptureIsTheNativeFrameOfTheCamera) {
     // Brightness through the decoder parameters.
     auto params = m_player.graph()->Decoder(0);
     ASSERT_NE(params, nullptr);
-    EXPECT_EQ(params->PutParam(205, 1), zk::S_OK);
-    EXPECT_EQ(params->PutParam(202, 50), zk::S_OK);
+    EXPECT_EQ(params->PutParam(205, 1), zk::GraphResult::Ok);
+    EXPECT_EQ(params->PutParam(202, 50), zk::GraphResult::Ok);
     ASSERT_TRUE(m_player.SeekMs(1000));
     EXPECT_TRUE(WaitFor([&] { return !m_player.graph()->seekPending(); }));
     QImage brighter;
@@ -534,7 +534,7 @@ TEST_F(PlaybackTest, PanesResizedWhilePlayingNeverStopTheGraph) {
     m_pane1.Resize(QSize(40, 30));
     m_pane2.Resize(QSize(30, 20));
     m_player.graph()->RepositionVideo();
-    ASSERT_GE(m_player.graph()->SetPosition(0), 0);  // and again from the start
+    ASSERT_TRUE(zk::Succeeded(m_player.graph()->SetPosition(0)));  // and again from the start
     EXPECT_TRUE(WaitFor([&] {
         return m_pane1.Last().size() == QSize(40, 30) && m_pane2.Last().size() == QSize(30, 20);
     }));
