@@ -293,11 +293,11 @@ void CZkViewerDlg::OnClickCapture() {
                        .arg(fd)
                        .arg(m_nCurPlayIndex);
     WriteDebugLog();
-    int64_t position = 0;
+    std::chrono::milliseconds position{0};
     if (!Succeeded(graph->GetPosition(&position))) {
-        position = 0;
+        position = std::chrono::milliseconds(0);
     }
-    const int64_t positionMs = position / 10000;
+    const int64_t positionMs = position.count();
     const uint32_t flags = CViewerConfig::GetInstance()->flags();
     const bool addPosition = (flags & CViewerConfig::FLAG_CAPTURE_ADDPOS) != 0;
     QString baseName;

@@ -145,7 +145,7 @@ void CZkViewerDlg::CloseCurrent() {
     if (CQELPlaybackGraph* graph = m_player.graph()) {
         graph->Stop();
         if (graph->pipeline()) {
-            graph->SetPosition(0);
+            graph->SetPosition(std::chrono::milliseconds(0));
         }
         graph->Stop();
         m_player.Close();

@@ -616,7 +616,7 @@ GraphResult CQELPlaybackGraph::BuildChains(int cameras, bool single) {
     }
     m_state = Stopped;
     m_built = true;
-    int64_t duration = 0;
+    std::chrono::milliseconds duration{0};
     GetDuration(&duration);
     return GraphResult::Ok;
 }
@@ -635,17 +635,17 @@ GraphResult CQELPlaybackGraph::Play() {
     if (m_state != Paused && m_state != Stopped) {
         return GraphResult::WrongState;
     }
-    int64_t position = 0;
-    int64_t duration = 0;
+    std::chrono::milliseconds position{0};
+    std::chrono::milliseconds duration{0};
     GetPosition(&position);
     GetDuration(&duration);
-    const bool atEnd = m_ended || (duration > 0 && position == duration);
+    const bool atEnd = m_ended || (duration.count() > 0 && position == duration);
     if (m_rate != 1.0f) {
         m_rate = std::clamp(m_rate, 0.5f, 2.0f);
     }
     // A flushing seek restarts at 0 from the end and applies a new rate.
     if (atEnd || m_rate != m_appliedRate) {
-        if (!Seek(atEnd ? 0 : position * 100, m_rate)) {
+        if (!Seek(atEnd ? 0 : std::chrono::nanoseconds(position).count(), m_rate)) {
             return GraphResult::Failed;
         }
         m_appliedRate = m_rate;
@@ -683,12 +683,15 @@ GraphResult CQELPlaybackGraph::Stop() {
     return GraphResult::Ok;
 }
 
-GraphResult CQELPlaybackGraph::GetPosition(int64_t* position) {
+GraphResult CQELPlaybackGraph::GetPosition(std::chrono::milliseconds* position) {
     if (!m_graph || !position) {
         return GraphResult::NoObject;
     }
+    const auto inMs = [](int64_t ns) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ns));
+    };
     if (m_ended && m_cachedDuration > 0) {
-        *position = m_cachedDuration;  // at the end of the stream
+        *position = inMs(m_cachedDuration);  // at the end of the stream
         return GraphResult::Ok;
     }
     const int64_t target = m_seekTarget;
@@ -697,14 +700,14 @@ GraphResult CQELPlaybackGraph::GetPosition(int64_t* position) {
     // the first picture of the new place it cannot, and would read as 0.
     if (target >= 0 && !m_seekSettled &&
         gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
-        *position = target;
+        *position = inMs(target);
         return GraphResult::Ok;
     }
     gint64 ns = 0;
     const bool known = gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
     if (target >= 0) {
         if (!known || (ns == 0 && target > 0)) {
-            *position = target;
+            *position = inMs(target);
             return GraphResult::Ok;
         }
         m_seekTarget = -1;
@@ -712,22 +715,23 @@ GraphResult CQELPlaybackGraph::GetPosition(int64_t* position) {
     if (!known) {
         return GraphResult::Failed;
     }
-    *position = ns / 100;
+    *position = inMs(ns);
     return GraphResult::Ok;
 }
 
 bool CQELPlaybackGraph::seekPending() {
-    int64_t position = 0;
+    std::chrono::milliseconds position{0};
     GetPosition(&position);  // settles the target when the pipeline is done
     return m_seekTarget >= 0;
 }
 
-GraphResult CQELPlaybackGraph::GetDuration(int64_t* duration) {
+GraphResult CQELPlaybackGraph::GetDuration(std::chrono::milliseconds* duration) {
     if (!m_graph || !duration) {
         return GraphResult::NoObject;
     }
     if (m_cachedDuration != 0) {
-        *duration = m_cachedDuration;
+        *duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(m_cachedDuration));
         return GraphResult::Ok;
     }
     ++m_durationQueries;
@@ -735,21 +739,21 @@ GraphResult CQELPlaybackGraph::GetDuration(int64_t* duration) {
     if (!gst_element_query_duration(m_graph.get(), GST_FORMAT_TIME, &ns) || ns <= 0) {
         return GraphResult::Failed;
     }
-    m_cachedDuration = ns / 100;
-    *duration = m_cachedDuration;
+    m_cachedDuration = ns;
+    *duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ns));
     return GraphResult::Ok;
 }
 
-GraphResult CQELPlaybackGraph::SetPosition(int64_t position) {
+GraphResult CQELPlaybackGraph::SetPosition(std::chrono::milliseconds position) {
     if (!m_graph) {
         return GraphResult::NoObject;
     }
     m_ended = false;
-    position = std::max<int64_t>(position, 0);
+    const int64_t ns = std::max<int64_t>(std::chrono::nanoseconds(position).count(), 0);
     // Asked for before the seek goes out: its settling may be reported at once.
     m_seekSettled = false;
-    m_seekTarget = position;
-    if (!Seek(position * 100, m_appliedRate)) {
+    m_seekTarget = ns;
+    if (!Seek(ns, m_appliedRate)) {
         m_seekTarget = -1;
         return GraphResult::Failed;
     }

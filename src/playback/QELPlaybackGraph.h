@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace zk {
@@ -51,11 +52,11 @@ public:
     GraphResult Play();
     GraphResult Pause();
     GraphResult Stop();
-    GraphResult GetPosition(int64_t* position);  // 100 ns units
-    GraphResult GetDuration(int64_t* duration);
+    GraphResult GetPosition(std::chrono::milliseconds* position);
+    GraphResult GetDuration(std::chrono::milliseconds* duration);
     // A flushing, accurate seek that returns at once; a paused graph shows the pictures of the
     // new position once they are decoded, and GetPosition reports the target meanwhile.
-    GraphResult SetPosition(int64_t position);
+    GraphResult SetPosition(std::chrono::milliseconds position);
     bool seekPending();
     GraphResult RepaintMainVideo();
     GraphResult RepositionVideo();
@@ -103,7 +104,7 @@ private:
     bool m_built = false;
     float m_rate = 1.0f;
     float m_appliedRate = 1.0f;  // the rate the pipeline plays at
-    int64_t m_cachedDuration = 0;
+    int64_t m_cachedDuration = 0;  // nanoseconds, as the pipeline tells them
     PlaybackState m_state = NoFile;
     int m_videoPinCount = 0;
     QString m_path;
@@ -113,7 +114,7 @@ private:
     quint64 m_generation = 0;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_failed{false};
-    // Where a seek that has not settled yet goes (100 ns units), -1 for none; cleared once the
+    // Where a seek that has not settled yet goes (nanoseconds), -1 for none; cleared once the
     // pipeline has settled and tells its position again.
     std::atomic<int64_t> m_seekTarget{-1};
     std::atomic<bool> m_seekSettled{true};  // the pipeline reported the last seek done

@@ -125,45 +125,45 @@ bool CQELPlayer::SeekMs(int32_t ms) {
     if (!m_graph || !m_graph->pipeline()) {
         return true;
     }
-    return Succeeded(m_graph->SetPosition(static_cast<int64_t>(ms) * 10000));
+    return Succeeded(m_graph->SetPosition(std::chrono::milliseconds(ms)));
 }
 
 bool CQELPlayer::SkipBackward(double seconds) {
     if (!m_graph || (m_graph->state() != Running && m_graph->state() != Paused)) {
         return true;
     }
-    int64_t position = 0;
+    std::chrono::milliseconds position{0};
     m_graph->GetPosition(&position);
-    const int64_t target = std::max<int64_t>(0, position - static_cast<int64_t>(seconds * 10000 * 1000));
-    return Succeeded(m_graph->SetPosition(target));
+    const auto back = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    return Succeeded(m_graph->SetPosition(std::max(std::chrono::milliseconds(0), position - back)));
 }
 
 bool CQELPlayer::SkipForward(double seconds) {
     if (!m_graph || (m_graph->state() != Running && m_graph->state() != Paused)) {
         return true;
     }
-    int64_t position = 0;
-    int64_t duration = 0;
+    std::chrono::milliseconds position{0};
+    std::chrono::milliseconds duration{0};
     m_graph->GetPosition(&position);
     m_graph->GetDuration(&duration);
-    const int64_t target = std::min<int64_t>(duration, position + static_cast<int64_t>(seconds * 10000 * 1000));
-    return Succeeded(m_graph->SetPosition(target));
+    const auto ahead = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    return Succeeded(m_graph->SetPosition(std::min(duration, position + ahead)));
 }
 
 uint64_t CQELPlayer::GetPositionMs() {
-    int64_t position = 0;
-    if (!m_graph || !Succeeded(m_graph->GetPosition(&position)) || position <= 0) {
+    std::chrono::milliseconds position{0};
+    if (!m_graph || !Succeeded(m_graph->GetPosition(&position)) || position.count() <= 0) {
         return 0;
     }
-    return static_cast<uint64_t>(position) / 10000;
+    return static_cast<uint64_t>(position.count());
 }
 
 uint64_t CQELPlayer::GetDurationMs() {
-    int64_t duration = 0;
-    if (!m_graph || !Succeeded(m_graph->GetDuration(&duration)) || duration <= 0) {
+    std::chrono::milliseconds duration{0};
+    if (!m_graph || !Succeeded(m_graph->GetDuration(&duration)) || duration.count() <= 0) {
         return 0;
     }
-    return static_cast<uint64_t>(duration) / 10000;
+    return static_cast<uint64_t>(duration.count());
 }
 
 bool CQELPlayer::CaptureFrame(int camera, QImage& image) {

@@ -534,7 +534,7 @@ TEST_F(PlaybackTest, PanesResizedWhilePlayingNeverStopTheGraph) {
     m_pane1.Resize(QSize(40, 30));
     m_pane2.Resize(QSize(30, 20));
     m_player.graph()->RepositionVideo();
-    ASSERT_TRUE(zk::Succeeded(m_player.graph()->SetPosition(0)));  // and again from the start
+    ASSERT_TRUE(zk::Succeeded(m_player.graph()->SetPosition(std::chrono::milliseconds(0))));  // and again from the start
     EXPECT_TRUE(WaitFor([&] {
         return m_pane1.Last().size() == QSize(40, 30) && m_pane2.Last().size() == QSize(30, 20);
     }));
