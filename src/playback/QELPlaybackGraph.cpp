@@ -643,13 +643,18 @@ GraphResult CQELPlaybackGraph::Play() {
     if (m_rate != 1.0f) {
         m_rate = std::clamp(m_rate, 0.5f, 2.0f);
     }
-    // A flushing seek restarts at 0 from the end and applies a new rate.
+    // A flushing seek restarts at 0 from the end and applies a new rate. The pipeline goes on
+    // to playing once it has prerolled there, without the window waiting for it; until then
+    // the position reads as where it restarts.
     if (atEnd || m_rate != m_appliedRate) {
-        if (!Seek(atEnd ? 0 : std::chrono::nanoseconds(position).count(), m_rate)) {
+        const int64_t from = atEnd ? 0 : std::chrono::nanoseconds(position).count();
+        m_seekSettled = false;
+        m_seekTarget = from;
+        if (!Seek(from, m_rate)) {
+            m_seekTarget = -1;
             return GraphResult::Failed;
         }
         m_appliedRate = m_rate;
-        gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
     }
     m_ended = false;
     if (gst_element_set_state(m_graph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
