@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
@@ -103,12 +104,27 @@ bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64
     return RunMkfsFat(diskPath, startSector, startSector, sectorCount);
 }
 
+namespace {
+
+// A new scratch file in the system's temporary folder (TMPDIR when set): its descriptor and, in
+// *path, its name; -1 when none can be made.
+int ScratchFile(const char* stem, std::string* path) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return -1;
+    }
+    *path = (folder / (std::string(stem) + "-XXXXXX")).string();
+    return mkostemp(path->data(), O_CLOEXEC);
+}
+
+}  // namespace
+
 bool MakeFatFileSystemByCopy(int fd, uint64_t startSector, uint64_t sectorCount) {
     // mkfs.fat writes the file system's structures into a sparse file as large as the
     // partition; what it wrote (the file's data, not its holes) is copied into place.
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/zk-fat-XXXXXX";
-    const int scratch = mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    const int scratch = ScratchFile("zk-fat", &path);
     if (scratch < 0) {
         return false;
     }
@@ -293,9 +309,8 @@ bool WriteFileIntoFatThroughFd(int fd, uint64_t startSector, const std::string& 
         rootChain.push_back(c);
     }
 
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/zk-fatfile-XXXXXX";
-    const int scratch = mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    const int scratch = ScratchFile("zk-fatfile", &path);
     if (scratch < 0) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,9 +22,8 @@ namespace {
 
 struct Image {
     explicit Image(uint64_t bytes) {
-        char pattern[] = "/tmp/zk-cardformat-XXXXXX";
-        fd = mkostemp(pattern, O_CLOEXEC);
-        path = pattern;
+        path = (std::filesystem::temp_directory_path() / "zk-cardformat-XXXXXX").string();
+        fd = mkostemp(path.data(), O_CLOEXEC);
         EXPECT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
     }
     ~Image() {

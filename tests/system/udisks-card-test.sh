@@ -15,10 +15,10 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 command -v losetup >/dev/null || skip "no losetup"
 [ -e /dev/loop-control ] || skip "no loop devices"
 
-export UDISKS_BED=$(mktemp -d /tmp/zk-udisks-bed.XXXXXX)
+export UDISKS_BED=$(mktemp -d -t zk-udisks-bed.XXXXXX)
 export BED_USER=zkbeduser
 chmod 755 "$UDISKS_BED"
-WORK=$(mktemp -d /tmp/zk-udisks-work.XXXXXX)
+WORK=$(mktemp -d -t zk-udisks-work.XXXXXX)
 chmod 755 "$WORK"
 cleanup() {
     sh "$HERE/udisks-bed/teardown.sh" >/dev/null 2>&1

@@ -137,6 +137,24 @@ void PrintJson(const QJsonValue& value) {
     std::printf("%s\n", text.constData());
 }
 
+// The catalogue as a command opens it: set up as the window sets it up, on a folder (the
+// folder-browse choice) or on a disk's private partition.
+struct CommandCatalogue {
+    CommandCatalogue(const QString& configPath, const QString& folder)
+        : shell(QFileInfo(folder).absoluteFilePath()) {
+        SetUp(manager, configPath);
+        manager.SetOwner(&owner);
+        manager.SetShell(&shell);
+    }
+    bool Open(bool byFolder, const QString& disk, bool descend) {
+        manager.SetDescendInFolders(descend);
+        return byFolder ? manager.OpenSource(manager.ScanDrives() - 1) : OpenKvfsDisk(manager, disk);
+    }
+    CQELFileManager manager;
+    QObject owner;
+    FixedShell shell;
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: zkprobe catalogue (--folder DIR [--descend] | --kvfs DISK [--kind 0|1|2])\n"
@@ -177,19 +195,9 @@ int RunCatalogueCommand(QStringList args, const QString& configPath) {
     if (!args.isEmpty() || byFolder == byDisk) {
         return Usage();
     }
-    CQELFileManager manager;
-    SetUp(manager, configPath);
-    QObject owner;
-    FixedShell shell(QFileInfo(folder).absoluteFilePath());
-    manager.SetOwner(&owner);
-    manager.SetShell(&shell);
-    bool opened = false;
-    if (byFolder) {
-        manager.SetDescendInFolders(descend);
-        opened = manager.OpenSource(manager.ScanDrives() - 1);  // the folder-browse choice
-    } else {
-        opened = OpenKvfsDisk(manager, disk);
-    }
+    CommandCatalogue catalogue(configPath, folder);
+    CQELFileManager& manager = catalogue.manager;
+    const bool opened = catalogue.Open(byFolder, disk, descend);
     RowList list;
     if (opened) {
         Fill(manager, list, kind);
@@ -215,18 +223,10 @@ int RunExportCommand(QStringList args, const QString& configPath) {
     if (!args.isEmpty() || byDisk == byFolder || !hasTarget || one == all) {
         return Usage();
     }
-    CQELFileManager manager;
-    SetUp(manager, configPath);
-    QObject owner;
-    manager.SetOwner(&owner);
-    FixedShell shell(QFileInfo(folder).absoluteFilePath());
-    manager.SetShell(&shell);
-    if (descend) {
-        manager.SetDescendInFolders(true);
-    }
+    CommandCatalogue catalogue(configPath, folder);
+    CQELFileManager& manager = catalogue.manager;
     int result = zk::COPY_FAILED;
-    const bool opened = byFolder ? manager.OpenSource(manager.ScanDrives() - 1)
-                                 : OpenKvfsDisk(manager, disk);
+    const bool opened = catalogue.Open(byFolder, disk, descend);
     if (opened) {
         RowList list;
         const int rows = Fill(manager, list, kind);
@@ -272,15 +272,9 @@ int RunEvidenceCommand(QStringList args, const QString& configPath) {
     if (!args.isEmpty() || byDisk == byFolder || !hasTarget || all == !rows.empty()) {
         return Usage();
     }
-    CQELFileManager manager;
-    SetUp(manager, configPath);
-    QObject owner;
-    manager.SetOwner(&owner);
-    FixedShell shell(QFileInfo(folder).absoluteFilePath());
-    manager.SetShell(&shell);
-    manager.SetDescendInFolders(descend);
-    const bool opened = byFolder ? manager.OpenSource(manager.ScanDrives() - 1)
-                                 : OpenKvfsDisk(manager, disk);
+    CommandCatalogue catalogue(configPath, folder);
+    CQELFileManager& manager = catalogue.manager;
+    const bool opened = catalogue.Open(byFolder, disk, descend);
     zk::EvidenceResult result;
     if (opened) {
         RowList list;
