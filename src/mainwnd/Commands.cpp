@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 
@@ -43,14 +44,14 @@ void CZkViewerDlg::DrawGSensorStrip(uint32_t positionMs) {
     }
 }
 
-void CZkViewerDlg::ToggleChildWindow(QWidget* window, int buttonId) {
-    auto* button = findChild<CQELButton*>(QString::number(buttonId));
+void CZkViewerDlg::ToggleChildWindow(QWidget* window, Control buttonId) {
+    CQELButton* toggle = button(buttonId);
     if (window->isVisible()) {
         window->hide();
-        button->SetCheck(0);
+        toggle->SetCheck(0);
     } else {
         window->showNormal();
-        button->SetCheck(1);
+        toggle->SetCheck(1);
     }
 }
 
@@ -59,9 +60,9 @@ void CZkViewerDlg::OnClickGSensor() {
         m_gsensorWindow = new CGSensorDlg(this);
         connect(m_gsensorWindow, &CGSensorDlg::closeRequested, this, &CZkViewerDlg::OnClickGSensor,
                 Qt::QueuedConnection);
-        m_gsensorWindow->SetTextData(&m_textData);
+        m_gsensorWindow->SetTextData(&m_session->textData());
     }
-    ToggleChildWindow(m_gsensorWindow, 1098);
+    ToggleChildWindow(m_gsensorWindow, Control::GSensor);
 }
 
 void CZkViewerDlg::OnClickZoom() {
@@ -69,9 +70,9 @@ void CZkViewerDlg::OnClickZoom() {
         m_zoomWindow = new CZoomDlg(this);
         m_zoomWindow->setGeometry(CZoomDlg::kInitialRect);
         connect(m_zoomWindow, &CZoomDlg::hiddenByUser, this,
-                [this] { findChild<CQELButton*>(QStringLiteral("1121"))->SetCheck(0); });
+                [this] { button(Control::Zoom)->SetCheck(0); });
     }
-    ToggleChildWindow(m_zoomWindow, 1121);
+    ToggleChildWindow(m_zoomWindow, Control::Zoom);
 }
 
 void CZkViewerDlg::OnClickRecovery() {
@@ -87,9 +88,9 @@ void CZkViewerDlg::OnClickRecovery() {
                               .arg(frame.y())
                               .arg(frame.width())
                               .arg(frame.height())};
-    const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
+    const RecordingEntry* record = m_fileManager.GetListedRecording(m_session->currentRow());
     const DriveEntry* drive = m_fileManager.GetCurrentDrive();
-    if (record && m_player.graph() && drive && drive->sourceKind != SOURCE_KVFS) {
+    if (record && m_session->open() && drive && drive->sourceKind != SOURCE_KVFS) {
         arguments << record->path;
     }
     if (!QProcess::startDetached(program, arguments)) {
@@ -189,12 +190,10 @@ void CZkViewerDlg::OnClickSave() {
     if (kind == SOURCE_FOLDER || kind == SOURCE_NONE) {
         return;
     }
-    CQELPlaybackGraph* graph = m_player.graph();
-    const bool paused = graph && graph->state() == Running;
+    const bool paused = m_session->PauseForDialog();
     int row = -1;
     if (paused) {
-        graph->Pause();
-        row = m_nCurPlayIndex;
+        row = m_session->currentRow();
     } else if (QTreeWidgetItem* focused = m_list->currentItem()) {
         row = m_list->indexOfTopLevelItem(focused);
     }
@@ -210,9 +209,7 @@ void CZkViewerDlg::OnClickSave() {
         result = m_fileManager.CopySelected(row);
     }
     ReportCopy(result, true);
-    if (paused && m_player.graph()) {
-        m_player.graph()->Play();
-    }
+    m_session->ResumeAfterDialog(paused);
 }
 
 void CZkViewerDlg::OnClickSaveAll() {
@@ -226,11 +223,7 @@ void CZkViewerDlg::OnClickSaveAll() {
         QMessageBox::Yes) {
         return;
     }
-    CQELPlaybackGraph* graph = m_player.graph();
-    const bool paused = graph && graph->state() == Running;
-    if (paused) {
-        graph->Pause();
-    }
+    const bool paused = m_session->PauseForDialog();
     const int count = m_list->topLevelItemCount();
     m_progress->setRange(0, count);
     m_progress->setValue(0);
@@ -239,12 +232,15 @@ void CZkViewerDlg::OnClickSaveAll() {
     // The catalogue must not change under the export: nothing opens, formats or refills the
     // list until it returns.
     std::vector<std::pair<QWidget*, bool>> locked;
-    for (const char* id : {"1012", "1019", "1115", "1114", "1013", "1005", "1008", "1244", "1245",
-                           "1246", "1247"}) {
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(id))) {
-            locked.emplace_back(w, w->isEnabled());
-            w->setEnabled(false);
-        }
+    std::vector<QWidget*> lock{button(Control::Open), button(Control::Format),
+                               button(Control::Settings), button(Control::Save), m_list,
+                               button(Control::Previous), button(Control::Next)};
+    for (QRadioButton* radio : m_typeRadios) {
+        lock.push_back(radio);
+    }
+    for (QWidget* w : lock) {
+        locked.emplace_back(w, w->isEnabled());
+        w->setEnabled(false);
     }
     m_fileManager.SetSaveFolder(m_savePath);
     const int result = m_fileManager.copy2DesktopAll(count);
@@ -254,9 +250,7 @@ void CZkViewerDlg::OnClickSaveAll() {
     m_exporting = false;
     ReportCopy(result, false);
     m_progress->hide();
-    if (paused && m_player.graph()) {
-        m_player.graph()->Play();
-    }
+    m_session->ResumeAfterDialog(paused);
 }
 
 void CZkViewerDlg::ReportCopy(int result, bool withPath) {
@@ -278,26 +272,21 @@ void CZkViewerDlg::ReportCopy(int result, bool withPath) {
 }
 
 void CZkViewerDlg::OnClickCapture() {
-    CQELPlaybackGraph* graph = m_player.graph();
-    if (!graph || (graph->state() != Running && graph->state() != Paused)) {
+    if (!m_session->open()) {
         return;
     }
-    const bool wasRunning = graph->state() == Running;
-    graph->Pause();
-    const int channels = graph->videoPinCount();
-    const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
+    const bool wasRunning = m_session->PauseForDialog();
+    const int row = m_session->currentRow();
+    const RecordingEntry* record = m_fileManager.GetListedRecording(row);
     const int fd = record ? record->m_fdKvFS : -1;
     g_logMessage = QStringLiteral("[%1, %2] m_fdKvFS [%3], m_nCurPlayIndex [%4]")
                        .arg(QStringLiteral("CZkViewerDlg::OnClickCapture"))
                        .arg(1251)
                        .arg(fd)
-                       .arg(m_nCurPlayIndex);
+                       .arg(row);
     WriteDebugLog();
-    std::chrono::milliseconds position{0};
-    if (!Succeeded(graph->GetPosition(&position))) {
-        position = std::chrono::milliseconds(0);
-    }
-    const int64_t positionMs = position.count();
+    int64_t positionMs = 0;
+    std::vector<QImage> pictures = m_session->CaptureFrames(&positionMs);
     const uint32_t flags = CViewerConfig::GetInstance()->flags();
     const bool addPosition = (flags & CViewerConfig::FLAG_CAPTURE_ADDPOS) != 0;
     QString baseName;
@@ -309,7 +298,8 @@ void CZkViewerDlg::OnClickCapture() {
             MakeNameFromFileName(record->path, positionMs, &baseName);
         }
     } else {
-        baseName = m_currentFileName.left(m_currentFileName.size() - 4);
+        const QString& name = m_session->currentName();
+        baseName = name.left(name.size() - 4);
     }
     QString basePath;
     QString folder;
@@ -318,9 +308,7 @@ void CZkViewerDlg::OnClickCapture() {
             nullptr, QString(), baseName + QStringLiteral("_CH.jpg"),
             tr("JPG Image(*.jpg)"));
         if (!chosen) {
-            if (wasRunning) {
-                graph->Play();
-            }
+            m_session->ResumeAfterDialog(wasRunning);
             return;
         }
         basePath = chosen->left(chosen->size() - 4);
@@ -335,17 +323,11 @@ void CZkViewerDlg::OnClickCapture() {
                        .arg(1314)
                        .arg(basePath, baseName);
     WriteDebugLog();
-    std::vector<QImage> pictures(static_cast<size_t>(std::max(0, channels)));
-    for (int i = 0; i < channels; ++i) {
-        m_player.CaptureFrame(i, pictures[static_cast<size_t>(i)]);
-    }
     SaveCapture(basePath, pictures);  // a second capture of the same moment keeps the first
     CQELDialogs::Message(this, windowTitle(),
                          tr("영상을 %1/ 에 캡처하였습니다.").arg(folder),
                          CQELDialogs::Information);
-    if (wasRunning && m_player.graph()) {
-        m_player.graph()->Play();
-    }
+    m_session->ResumeAfterDialog(wasRunning);
 }
 
 // An evidence package of the selected recording (or of every listed one) into the save

@@ -1,6 +1,4 @@
-// The playback state machine of the main window: opening the recording of the current row,
-// play and pause, the 100 ms tick with the time display and the advance to the next row.
-#include "playback/DrivingRecords.h"
+// The main window's side of playback: what the session's signals show on the skin.
 #include "core/config/ViewerConfig.h"
 #include "core/log/DebugLog.h"
 #include "dialogs/gsensor/GSensorDlg.h"
@@ -26,11 +24,9 @@ QString CZkViewerDlg::FormatMinutesSeconds(uint64_t ms) {
     return QString::asprintf("%02d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
 }
 
-void CZkViewerDlg::Enable(std::initializer_list<int> ids, bool enabled) {
-    for (const int id : ids) {
-        if (QWidget* w = findChild<QWidget*>(QString::number(id))) {
-            w->setEnabled(enabled);
-        }
+void CZkViewerDlg::Enable(std::initializer_list<Control> ids, bool enabled) {
+    for (const Control id : ids) {
+        button(id)->setEnabled(enabled);
     }
 }
 
@@ -56,125 +52,122 @@ void CZkViewerDlg::ResetPositionLabels() {
     }
 }
 
-void CZkViewerDlg::PlayCurrent() {
-    m_player.setParseOption(false);
-    if (CQELPlaybackGraph* graph = m_player.graph()) {
-        graph->setParseOption(false);
+// The recordings of the list, as the session plays them.
+class CZkViewerDlg::ListedRecordings : public IPlaylist {
+public:
+    explicit ListedRecordings(CZkViewerDlg& window) : m_window(window) {}
+    int rowCount() const override { return m_window.m_list->topLevelItemCount(); }
+    std::optional<PlaybackSource> SourceAt(int row) const override {
+        const RecordingEntry* record = m_window.m_fileManager.GetListedRecording(row);
+        const DriveEntry* drive = m_window.m_fileManager.GetCurrentDrive();
+        if (!record) {
+            return std::nullopt;
+        }
+        if (drive && drive->sourceKind == SOURCE_KVFS) {
+            return PlaybackSource{record->name, m_window.m_fileManager.device(), record->m_fdKvFS};
+        }
+        return PlaybackSource{record->path, nullptr, -1};
     }
-    const RecordingEntry* record = m_fileManager.GetListedRecording(m_nCurPlayIndex);
-    const DriveEntry* drive = m_fileManager.GetCurrentDrive();
-    // The graph scales each camera to its pane as it is built: the panes get a size first, and
-    // LayoutVideoPanes fits them to the recording's cameras afterwards.
-    m_panes[0]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_mainRect);
-    m_panes[1]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_smallRect);
-    bool opened = false;
-    if (record) {
-        opened = drive && drive->sourceKind == SOURCE_KVFS
-                     ? m_player.Open(record->name, m_fileManager.device(), record->m_fdKvFS)
-                     : m_player.Open(record->path, nullptr, -1);
+    QString NameAt(int row) const override {
+        const RecordingEntry* record = m_window.m_fileManager.GetListedRecording(row);
+        return record ? record->name : QString();
     }
-    if (!opened) {
-        StopPlayback();
+
+private:
+    CZkViewerDlg& m_window;
+};
+
+void CZkViewerDlg::ConnectSession() {
+    m_playlist = std::make_unique<ListedRecordings>(*this);
+    m_session = std::make_unique<PlaybackSession>(m_player, *m_playlist);
+    m_session->SetHoldDisplay([] { return (QApplication::mouseButtons() & Qt::LeftButton) != 0; });
+    m_session->SetEventThreshold(CViewerConfig::GetInstance()->gsensorEventThreshold());
+    connect(m_session.get(), &PlaybackSession::aboutToOpen, this, [this] {
+        // Each camera's first picture is made at its pane's size: the panes get a size first,
+        // and LayoutVideoPanes fits them to the recording's cameras once it is open.
+        m_panes[0]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_mainRect);
+        m_panes[1]->setGeometry(m_viewMode == 2 ? m_fullVideo : m_smallRect);
+    });
+    connect(m_session.get(), &PlaybackSession::rowSelected, this, &CZkViewerDlg::SelectRow);
+    connect(m_session.get(), &PlaybackSession::opened, this, &CZkViewerDlg::OnRecordingOpened);
+    connect(m_session.get(), &PlaybackSession::openFailed, this, [this] {
         QString text;
         CViewerConfig::GetInstance()->GetString("MAIN_MSG_NO_PLAY", text);
         CQELDialogs::Message(this, windowTitle(), text, CQELDialogs::Error);
-        return;
-    }
-    const uint64_t duration = m_player.GetDurationMs();
+    });
+    connect(m_session.get(), &PlaybackSession::playingChanged, this,
+            [this](bool playing) { playing ? ShowPlayingLook() : ShowPausedLook(); });
+    connect(m_session.get(), &PlaybackSession::ticked, this, &CZkViewerDlg::OnPlaybackTick);
+    connect(m_session.get(), &PlaybackSession::moved, this, &CZkViewerDlg::UpdateTimeDisplay);
+    connect(m_session.get(), &PlaybackSession::stopped, this, &CZkViewerDlg::OnPlaybackStopped);
+    connect(m_session.get(), &PlaybackSession::recordingFinished, this, &CZkViewerDlg::WriteDrivingLog);
+}
+
+void CZkViewerDlg::PlayCurrent() {
+    m_session->OpenCurrent();
+}
+
+void CZkViewerDlg::OnRecordingOpened(int channels, qint64 durationMs) {
+    const auto duration = static_cast<uint64_t>(std::max<qint64>(durationMs, 0));
     m_seek->m_minimum = 0;
     m_seek->m_maximum = static_cast<int>(std::min<uint64_t>(duration, INT32_MAX));
     m_time->setText(QStringLiteral("00:00 / ") + FormatMinutesSeconds(duration));
-    m_currentFileName = record->name;
-    LoadDrivingData(m_player.graph(), m_textData);
-    ShowEvents(FindGSensorEvents(m_textData.m_gsensor,
-                                 CViewerConfig::GetInstance()->gsensorEventThreshold()));
+    ShowEvents();
     m_mapView->ShowTrack();
-    OnRecordingOpened();
-}
-
-void CZkViewerDlg::OnRecordingOpened() {
-    CQELPlaybackGraph* graph = m_player.graph();
-    const int channels = graph ? graph->videoPinCount() : 0;
     LayoutVideoPanes(channels);
-    if (graph) {
-        graph->Play();
-        for (int i = 0; i < 4; ++i) {
-            if (auto decoder = graph->Decoder(i)) {
-                decoder->PutParam(205, 1);
-                decoder->PutParam(202, 0);
-            }
-        }
-    }
-    waveOutSetVolume(0x7FFF7FFFu);
-    if (graph) {
-        const bool running = graph->state() == Running;
-        graph->Pause();
-        graph->setRate(1.0f);
-        if (running) {
-            graph->Play();
-        }
-    }
     ResetSliders(true);
     m_time->show();
-    auto* sound = findChild<CQELButton*>(QStringLiteral("1023"));
+    CQELButton* sound = button(Control::Sound);
     sound->setEnabled(true);
     sound->LoadStateBitmaps(409, 691, 414, 0, 409, 409);
     sound->SetCheck(0);
-    Enable({1017}, true);
-    for (int id : {1098, 1121}) {
-        if (auto* b = findChild<CQELButton*>(QString::number(id))) {
-            b->SetCheck(0);
-            b->setEnabled(true);
-        }
+    Enable({Control::Capture}, true);
+    for (Control id : {Control::GSensor, Control::Zoom}) {
+        button(id)->SetCheck(0);
+        button(id)->setEnabled(true);
     }
-    DeveloperPrint("GPS List size [%d]\n", static_cast<int>(m_textData.m_gps.size()));
-    Enable({1099}, !m_textData.m_gps.empty());
-    ShowPositionLabels(!m_textData.m_gps.empty());
+    const CQELTextData& data = m_session->textData();
+    DeveloperPrint("GPS List size [%d]\n", static_cast<int>(data.m_gps.size()));
+    Enable({Control::MapView}, !data.m_gps.empty());
+    ShowPositionLabels(!data.m_gps.empty());
     if (channels == 2) {
-        Enable({1097}, true);
+        Enable({Control::Swap}, true);
     } else if (channels <= 1) {
-        Enable({1097}, false);
+        Enable({Control::Swap}, false);
     }
-    Enable({1005}, true);
+    Enable({Control::Previous}, true);
     ShowPlayingLook();
-    Enable({1006, 1009, 1010, 1008, 1012}, true);
-    m_playbackTimer->start(100);
+    Enable({Control::Play, Control::Back, Control::Forward, Control::Next, Control::Open}, true);
 }
 
 void CZkViewerDlg::CloseCurrent() {
-    if (CQELPlaybackGraph* graph = m_player.graph()) {
-        graph->Stop();
-        if (graph->pipeline()) {
-            graph->SetPosition(std::chrono::milliseconds(0));
-        }
-        graph->Stop();
-        m_player.Close();
-    }
+    m_session->Stop();
 }
 
-void CZkViewerDlg::ShowEvents(std::vector<GSensorEvent> events) {
-    m_events = std::move(events);
+void CZkViewerDlg::ShowEvents() {
     std::vector<int> marks;
-    for (const GSensorEvent& event : m_events) {
+    for (const GSensorEvent& event : m_session->events()) {
         marks.push_back(static_cast<int>(event.stampMs));
     }
     m_seek->SetMarks(std::move(marks));
-    m_mapView->SetEvents(m_events);
+    m_mapView->SetEvents(m_session->events());
 }
 
 void CZkViewerDlg::StopPlayback() {
-    m_playbackTimer->stop();
-    CloseCurrent();
-    m_nCurPlayIndex = -1;
+    m_session->Stop();
+    // What follows a stop may close or format the card an abandoned open still reads.
+    m_player.WaitForOpenings();
+}
+
+void CZkViewerDlg::OnPlaybackStopped() {
     if (m_gsensorWindow) {
         m_gsensorWindow->hide();
     }
     if (m_zoomWindow) {
         m_zoomWindow->hide();
     }
-    // The recording is gone: so are its graph, its events and its pictures.
-    m_textData.Clear();
-    ShowEvents({});
+    // The recording is gone: so are its events and its pictures.
+    ShowEvents();
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
@@ -183,26 +176,24 @@ void CZkViewerDlg::StopPlayback() {
     m_mapView->setGeometry(QRect());
     ResetPositionLabels();
     ResetSliders(false);
-    Enable({1023, 1017, 1097, 1099}, false);
-    for (int id : {1098, 1121}) {
-        if (auto* b = findChild<CQELButton*>(QString::number(id))) {
-            b->SetCheck(0);
-            b->setEnabled(false);
-        }
+    Enable({Control::Sound, Control::Capture, Control::Swap, Control::MapView}, false);
+    for (Control id : {Control::GSensor, Control::Zoom}) {
+        button(id)->SetCheck(0);
+        button(id)->setEnabled(false);
     }
-    Enable({1018, 1005, 1006}, true);
+    Enable({Control::FullScreen, Control::Previous, Control::Play}, true);
     ShowPausedLook();
-    Enable({1009, 1010}, false);
-    Enable({1008, 1012}, true);
+    Enable({Control::Back, Control::Forward}, false);
+    Enable({Control::Next, Control::Open}, true);
 }
 
 void CZkViewerDlg::ResetPlayer() {
-    m_playbackTimer->stop();
-    m_player.Close();
+    m_session->Reset();
+    // The card the last open read from may close now.
+    m_player.WaitForOpenings();
     m_fileManager.Reset();
     m_list->clear();
-    m_textData.Clear();
-    ShowEvents({});
+    ShowEvents();
     DrawGSensorStrip(0);
     for (CQELVideoView* pane : m_panes) {
         pane->setGeometry(QRect());
@@ -210,108 +201,46 @@ void CZkViewerDlg::ResetPlayer() {
     }
     ResetPositionLabels();
     ResetSliders(false);
-    Enable({1005, 1006, 1008, 1009, 1010}, false);
-    Enable({1012}, true);
-    Enable({1115, 1017, 1023, 1098, 1114, 1121, 1097, 1099, 1019}, false);
-    waveOutSetVolume(0x7FFF7FFFu);
+    Enable({Control::Previous, Control::Play, Control::Next, Control::Back, Control::Forward}, false);
+    Enable({Control::Open}, true);
+    Enable({Control::Settings, Control::Capture, Control::Sound, Control::GSensor, Control::Save,
+            Control::Zoom, Control::Swap, Control::MapView, Control::Format},
+           false);
     ShowTypeFilter(false);
 }
 
 void CZkViewerDlg::ShowPlayingLook() {
-    findChild<CQELButton*>(QStringLiteral("1006"))->LoadStateBitmaps(375, 374, 376, 377, 375, 375);
+    button(Control::Play)->LoadStateBitmaps(375, 374, 376, 377, 375, 375);
 }
 
 void CZkViewerDlg::ShowPausedLook() {
-    findChild<CQELButton*>(QStringLiteral("1006"))->LoadStateBitmaps(367, 366, 368, 369, 367, 367);
+    button(Control::Play)->LoadStateBitmaps(367, 366, 368, 369, 367, 367);
 }
 
 void CZkViewerDlg::OnClickPlay() {
-    CQELPlaybackGraph* graph = m_player.graph();
-    const int state = graph ? graph->state() : -1;
-    if (state == Paused) {
-        graph->Play();
-        m_playbackTimer->start(100);
-        ShowPlayingLook();
-    } else if (state == Running) {
-        graph->Pause();
-        ShowPausedLook();
-    } else if (m_list->topLevelItemCount() > 0) {
-        const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-        m_nCurPlayIndex = selected.isEmpty() ? 0 : m_list->indexOfTopLevelItem(selected.first());
-        SelectRow(m_nCurPlayIndex);
-        m_openTimer->start(1);
-    }
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    m_session->PlayOrPause(selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first()));
 }
 
-void CZkViewerDlg::OnOpenTimer() {
-    m_openTimer->stop();
-    CloseCurrent();
-    PlayCurrent();
-}
-
-void CZkViewerDlg::OnPlaybackTick() {
-    m_playbackTimer->stop();
-    // While the user holds the seek bar or a slider, the display stays where it is.
-    if (QApplication::mouseButtons() & Qt::LeftButton) {
-        m_playbackTimer->start(100);
-        return;
-    }
-    CQELPlaybackGraph* graph = m_player.graph();
-    const int state = graph ? graph->state() : -1;
-    if (state == NoFile || state < 0) {
-        return;
-    }
-    const uint64_t position = m_player.GetPositionMs();
-    const uint64_t duration = m_player.GetDurationMs();
-    if (position >= duration) {
-        FinishRecording();
-        return;
-    }
-    UpdateTimeDisplay();
-    m_playbackTimer->start(100);
+void CZkViewerDlg::OnPlaybackTick(qint64 positionMs, qint64 durationMs) {
+    ShowTime(positionMs, durationMs);
     if (m_viewMode == 0) {
-        ShowPosition(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
-        DrawGSensorStrip(static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX)));
+        const auto at = static_cast<uint32_t>(std::clamp<qint64>(positionMs, 0, UINT32_MAX));
+        ShowPosition(at);
+        DrawGSensorStrip(at);
     }
-}
-
-// The recording is over: the next row plays about a second later, or after the last one the
-// panes empty.
-void CZkViewerDlg::FinishRecording() {
-    m_playbackTimer->stop();
-    UpdateTimeDisplay();
-    if (m_nCurPlayIndex + 1 < m_list->topLevelItemCount()) {
-        ++m_nCurPlayIndex;
-        SelectRow(m_nCurPlayIndex);
-        m_openTimer->start(1000);
-    } else {
-        StopPlayback();
-    }
-    WriteDrivingLog();
-}
-
-// A graph that stops on a streaming error never reaches its end: without this the picture
-// would freeze and the list would never go on. Its elements may each report the same stop,
-// so only the first report of a recording still playing counts.
-void CZkViewerDlg::OnPlaybackError(const QString& message) {
-    if (m_openTimer->isActive() || !m_player.graph() || m_player.graph()->state() == NoFile) {
-        return;
-    }
-    g_logMessage = QStringLiteral("[%1, %2] [%3] [%4]")
-                       .arg(QStringLiteral("CZkViewerDlg::OnPlaybackError"))
-                       .arg(m_nCurPlayIndex)
-                       .arg(m_currentFileName, message);
-    WriteDebugLog();
-    FinishRecording();
 }
 
 void CZkViewerDlg::UpdateTimeDisplay() {
-    CQELPlaybackGraph* graph = m_player.graph();
-    if (!graph || (graph->state() != Running && graph->state() != Paused)) {
-        return;
+    if (m_session->open()) {
+        ShowTime(static_cast<qint64>(m_player.GetPositionMs()),
+                 static_cast<qint64>(m_player.GetDurationMs()));
     }
-    const uint64_t position = m_player.GetPositionMs();
-    const uint64_t duration = m_player.GetDurationMs();
+}
+
+void CZkViewerDlg::ShowTime(qint64 positionMs, qint64 durationMs) {
+    const auto position = static_cast<uint64_t>(std::max<qint64>(positionMs, 0));
+    const auto duration = static_cast<uint64_t>(std::max<qint64>(durationMs, 0));
     m_seek->SetSliderPos(static_cast<int>(std::min<uint64_t>(position, INT32_MAX)));
     m_time->setText(FormatMinutesSeconds(position) + QStringLiteral(" / ") +
                     FormatMinutesSeconds(duration));

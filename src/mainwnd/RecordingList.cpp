@@ -111,10 +111,10 @@ void CZkViewerDlg::ShowTypeFilter(bool show) {
 void CZkViewerDlg::EnableToolbarForSource() {
     const SourceKind kind = m_fileManager.sourceKind();
     const bool rows = m_list->topLevelItemCount() > 0;
-    Enable({1019}, kind == SOURCE_KVFS);
-    Enable({1114}, (kind == SOURCE_REMOVABLE || kind == SOURCE_KVFS) && rows);
-    Enable({1124}, true);
-    Enable({1115}, kind == SOURCE_REMOVABLE || kind == SOURCE_KVFS);
+    Enable({Control::Format}, kind == SOURCE_KVFS);
+    Enable({Control::Save}, (kind == SOURCE_REMOVABLE || kind == SOURCE_KVFS) && rows);
+    Enable({Control::Recovery}, true);
+    Enable({Control::Settings}, kind == SOURCE_REMOVABLE || kind == SOURCE_KVFS);
 }
 
 void CZkViewerDlg::OnClickOpen() {
@@ -138,7 +138,7 @@ void CZkViewerDlg::OnClickOpen() {
                        .arg(static_cast<int>(m_fileManager.sourceKind()));
     WriteDebugLog();
     if (m_fileManager.sourceKind() == SOURCE_REMOVABLE) {
-        Enable({1019, 1115}, true);
+        Enable({Control::Format, Control::Settings}, true);
     }
     if (noFiles) {
         CQELDialogs::Message(this, windowTitle(), LanguageString("MAIN_MSG_NO_FILES"),
@@ -172,7 +172,7 @@ void CZkViewerDlg::OnTypeFilter() {
         }
     }
     FillList();
-    SelectRow(m_nCurPlayIndex);
+    SelectRow(m_session->currentRow());
 }
 
 void CZkViewerDlg::SelectRow(int row) {
@@ -187,14 +187,7 @@ void CZkViewerDlg::OnListDoubleClicked(int row) {
     if (row < 0) {
         return;  // below the last row: what plays goes on
     }
-    m_nCurPlayIndex = row;
-    if (m_player.graph() && m_player.graph()->state() == Running) {
-        m_player.graph()->Stop();
-        m_player.SeekMs(0);
-        m_playbackTimer->stop();
-    }
-    PlayCurrent();
-    SelectRow(m_nCurPlayIndex);
+    m_session->OpenRow(row);
 }
 
 void CZkViewerDlg::OnDriveNotify(long eventCode, const QString& path) {

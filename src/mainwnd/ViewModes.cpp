@@ -15,8 +15,7 @@
 using namespace zk;
 
 int CZkViewerDlg::ChannelCount() const {
-    const CQELPlaybackGraph* graph = const_cast<CZkViewerDlg*>(this)->m_player.graph();
-    return graph ? graph->videoPinCount() : 0;
+    return m_player.channelCount();
 }
 
 void CZkViewerDlg::EnterFullScreen() {
@@ -30,7 +29,7 @@ void CZkViewerDlg::EnterFullScreen() {
     setGeometry(screen->availableGeometry());
     m_fullClient = QRect(QPoint(0, 0), size());
     m_fullVideo = QRect(0, 62, width(), height() - 198);
-    findChild<CQELButton*>(QStringLiteral("1018"))->LoadStateBitmaps(446, 447, 445, 444, 446, 446);
+    button(Control::FullScreen)->LoadStateBitmaps(446, 447, 445, 444, 446, 446);
     m_layouts.ApplyLayout(true, m_fullClient.size());
     LayoutVideoPanes(ChannelCount());
     m_viewFlags |= kRebuildBackground;
@@ -51,7 +50,7 @@ void CZkViewerDlg::LeaveFullScreen() {
     if (m_normalGeometry.isValid()) {
         move(m_normalGeometry.topLeft());
     }
-    findChild<CQELButton*>(QStringLiteral("1018"))->LoadStateBitmaps(446, 447, 445, 444, 446, 446);
+    button(Control::FullScreen)->LoadStateBitmaps(446, 447, 445, 444, 446, 446);
     m_layouts.ApplyLayout(false, m_fullClient.size());
     LayoutVideoPanes(ChannelCount());
     m_viewFlags |= kRebuildBackground;
@@ -64,13 +63,13 @@ void CZkViewerDlg::LeaveFullScreen() {
 
 void CZkViewerDlg::OnClickSwap() {
     m_viewFlags ^= kSwapped;
-    findChild<CQELButton*>(QStringLiteral("1097"))->SetCheck((m_viewFlags & kSwapped) ? 1 : 0);
+    button(Control::Swap)->SetCheck((m_viewFlags & kSwapped) ? 1 : 0);
     LayoutVideoPanes(ChannelCount());
 }
 
 void CZkViewerDlg::OnClickMapView() {
     m_viewFlags ^= kMapShown;
-    findChild<CQELButton*>(QStringLiteral("1099"))->SetCheck((m_viewFlags & kMapShown) ? 1 : 0);
+    button(Control::MapView)->SetCheck((m_viewFlags & kMapShown) ? 1 : 0);
     LayoutVideoPanes(ChannelCount());
 }
 
@@ -80,8 +79,8 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
     const bool mapBit = (m_viewFlags & kMapShown) != 0;
     // The map takes the small rectangle only with a page to show: a second camera given away
     // to a map that never loaded would stand frozen.
-    const bool gps = !m_textData.m_gps.empty() && m_mapView->pageLoaded();
-    const bool mapChecked = findChild<CQELButton*>(QStringLiteral("1099"))->GetCheck() != 0;
+    const bool gps = !m_session->textData().m_gps.empty() && m_mapView->pageLoaded();
+    const bool mapChecked = button(Control::MapView)->GetCheck() != 0;
     auto place = [](QWidget* w, const QRect& r, bool show) {
         w->setGeometry(r);  // an empty rectangle keeps it out of sight without hiding it
         if (show) {
@@ -96,7 +95,7 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
             place(w, QRect(), false);
         }
     } else if (channels == 1) {
-        Enable({1097}, false);
+        Enable({Control::Swap}, false);
         place(m_panes[1], QRect(), false);
         if (full) {
             place(m_panes[0], m_fullVideo, true);
@@ -105,7 +104,7 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
             place(m_mapView, mapChecked && gps ? m_smallRect : QRect(), false);
         }
     } else if (channels == 2) {
-        Enable({1097}, true);
+        Enable({Control::Swap}, true);
         QWidget* main = swap ? m_panes[1] : m_panes[0];
         QWidget* second = swap ? m_panes[0] : m_panes[1];
         if (full) {
@@ -142,9 +141,7 @@ void CZkViewerDlg::LayoutVideoPanes(int channels) {
             }
         }
     }
-    if (CQELPlaybackGraph* graph = m_player.graph()) {
-        graph->RepositionVideo();
-    }
+    m_player.RepositionVideo();
 }
 
 void CZkViewerDlg::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -42,7 +42,7 @@ QString LanguageString(const char* id) {
 
 // One button of the control table.
 struct ButtonSpec {
-    int id;
+    CZkViewerDlg::Control id;
     int normal, pressed, hover, disabled;
     const char* tip;  // language string ID, or the fixed text of the recovery button
     int layoutId;
@@ -55,25 +55,26 @@ struct ButtonSpec {
 constexpr uint32_t kRight = kAnchorRight | 0x8;     // "flags 10"
 constexpr uint32_t kCentre = kAnchorCentreX | 0x10;  // "flags 20": x = W/2 + x, y = H - y
 
+using C = CZkViewerDlg::Control;
 const ButtonSpec kButtons[] = {
-    {1001, 316, 317, 315, 0, "MAIN_BTIP_CLOSE", 2003, {986, 10, 30, 30}, kRight, {40, 10}, true},
-    {1000, 319, 324, 318, 0, "MAIN_BTIP_MINIMIZE", 2002, {946, 10, 30, 30}, kRight, {80, 10}, true},
-    {1124, 473, 476, 474, 475, nullptr, 2022, {906, 10, 30, 30}, 0, {}, true},
-    {1115, 326, 327, 325, 329, "MAIN_BTIP_SETTING", 2015, {866, 10, 30, 30}, 0, {}, false},
-    {1019, 433, 434, 432, 431, "MAIN_BTIP_FORMAT", 2021, {826, 10, 30, 30}, 0, {}, false},
-    {1099, 336, 337, 335, 334, "MAIN_BTIP_MAPVIEW", 2024, {786, 10, 30, 30}, 0, {}, true},
-    {1097, 436, 435, 437, 438, "MAIN_BTIP_CHANGEVIEW", 2023, {746, 10, 30, 30}, kRight, {120, 10}, true},
-    {1018, 446, 447, 445, 444, "MAIN_BTIP_FULLSCR", 2000, {706, 10, 30, 30}, kRight, {160, 10}, true},
-    {1121, 419, 424, 418, 417, "MAIN_BTIP_ZOOM", 2020, {666, 10, 30, 30}, 0, {}, true},
-    {1017, 344, 345, 339, 338, "MAIN_BTIP_CAPTURE", 2016, {626, 10, 30, 30}, 0, {}, true},
-    {1114, 348, 349, 354, 346, "MAIN_BTIP_SAVE", 2019, {586, 10, 30, 30}, 0, {}, false},
-    {1012, 309, 314, 308, 355, "MAIN_BTIP_OPEN", 2010, {546, 10, 30, 30}, 0, {}, true},
-    {1005, 359, 358, 364, 365, "MAIN_BTIP_PREV", 2004, {20, 490, 30, 30}, kCentre, {-188, 60}, true},
-    {1009, 395, 394, 396, 397, "MAIN_BTIP_BACKSEC", 2008, {60, 490, 30, 30}, kCentre, {-88, 60}, true},
-    {1006, 367, 366, 368, 369, "MAIN_BTIP_PLAY", 2005, {100, 490, 30, 30}, kCentre, {12, 60}, true},
-    {1010, 387, 386, 388, 389, "MAIN_BTIP_FWSEC", 2009, {140, 490, 30, 30}, kCentre, {112, 60}, true},
-    {1008, 379, 378, 384, 385, "MAIN_BTIP_NEXT", 2007, {180, 490, 30, 30}, kCentre, {212, 60}, true},
-    {1023, 409, 691, 414, 0, "MAIN_BTIP_VOLUME", 2017, {356, 730, 20, 20}, kCentre, {137, 95}, true},
+    {C::Close, 316, 317, 315, 0, "MAIN_BTIP_CLOSE", 2003, {986, 10, 30, 30}, kRight, {40, 10}, true},
+    {C::Minimize, 319, 324, 318, 0, "MAIN_BTIP_MINIMIZE", 2002, {946, 10, 30, 30}, kRight, {80, 10}, true},
+    {C::Recovery, 473, 476, 474, 475, nullptr, 2022, {906, 10, 30, 30}, 0, {}, true},
+    {C::Settings, 326, 327, 325, 329, "MAIN_BTIP_SETTING", 2015, {866, 10, 30, 30}, 0, {}, false},
+    {C::Format, 433, 434, 432, 431, "MAIN_BTIP_FORMAT", 2021, {826, 10, 30, 30}, 0, {}, false},
+    {C::MapView, 336, 337, 335, 334, "MAIN_BTIP_MAPVIEW", 2024, {786, 10, 30, 30}, 0, {}, true},
+    {C::Swap, 436, 435, 437, 438, "MAIN_BTIP_CHANGEVIEW", 2023, {746, 10, 30, 30}, kRight, {120, 10}, true},
+    {C::FullScreen, 446, 447, 445, 444, "MAIN_BTIP_FULLSCR", 2000, {706, 10, 30, 30}, kRight, {160, 10}, true},
+    {C::Zoom, 419, 424, 418, 417, "MAIN_BTIP_ZOOM", 2020, {666, 10, 30, 30}, 0, {}, true},
+    {C::Capture, 344, 345, 339, 338, "MAIN_BTIP_CAPTURE", 2016, {626, 10, 30, 30}, 0, {}, true},
+    {C::Save, 348, 349, 354, 346, "MAIN_BTIP_SAVE", 2019, {586, 10, 30, 30}, 0, {}, false},
+    {C::Open, 309, 314, 308, 355, "MAIN_BTIP_OPEN", 2010, {546, 10, 30, 30}, 0, {}, true},
+    {C::Previous, 359, 358, 364, 365, "MAIN_BTIP_PREV", 2004, {20, 490, 30, 30}, kCentre, {-188, 60}, true},
+    {C::Back, 395, 394, 396, 397, "MAIN_BTIP_BACKSEC", 2008, {60, 490, 30, 30}, kCentre, {-88, 60}, true},
+    {C::Play, 367, 366, 368, 369, "MAIN_BTIP_PLAY", 2005, {100, 490, 30, 30}, kCentre, {12, 60}, true},
+    {C::Forward, 387, 386, 388, 389, "MAIN_BTIP_FWSEC", 2009, {140, 490, 30, 30}, kCentre, {112, 60}, true},
+    {C::Next, 379, 378, 384, 385, "MAIN_BTIP_NEXT", 2007, {180, 490, 30, 30}, kCentre, {212, 60}, true},
+    {C::Sound, 409, 691, 414, 0, "MAIN_BTIP_VOLUME", 2017, {356, 730, 20, 20}, kCentre, {137, 95}, true},
 };
 
 // The catalogue's folder browser and save dialog, through the one seam tests answer.
@@ -110,6 +111,7 @@ CZkViewerDlg::~CZkViewerDlg() {
     if (m_evidenceWorker.joinable()) {
         m_evidenceWorker.join();
     }
+    m_session.reset();
     m_player.Close();
 }
 
@@ -136,13 +138,7 @@ void CZkViewerDlg::OnInitDialog() {
     for (int i = 0; i < 4; ++i) {
         m_panes[static_cast<size_t>(i)]->setObjectName(QString::number(kPaneIds[i]));
     }
-    m_playbackTimer = new QTimer(this);
-    m_playbackTimer->setSingleShot(true);
-    connect(m_playbackTimer, &QTimer::timeout, this, &CZkViewerDlg::OnPlaybackTick);
-    m_openTimer = new QTimer(this);
-    m_openTimer->setSingleShot(true);
-    connect(m_openTimer, &QTimer::timeout, this, &CZkViewerDlg::OnOpenTimer);
-    // Drive and medium changes, as the shell's notifications would bring them.
+    // Drive and medium changes.
     auto* monitor = new CDriveMonitor(this);
     if (!monitor->isActive()) {
         DeveloperPrint("Shell notification failed\n");
@@ -150,16 +146,17 @@ void CZkViewerDlg::OnInitDialog() {
     connect(monitor, &CDriveMonitor::driveNotify, this, &CZkViewerDlg::OnDriveNotify);
     PrepareFileManager();
     m_player.Attach(m_panes[0], m_panes[1]);
-    connect(&m_player, &CQELPlayer::playbackError, this, &CZkViewerDlg::OnPlaybackError);
+    m_player.setParseOption(false);
+    ConnectSession();
     CheckOutsideFilters();
     m_mapView = new CQELMapView(this);
     m_mapView->setObjectName(QStringLiteral("1106"));
     m_mapView->setGeometry(QRect());
-    m_mapView->LoadMapPage(&m_textData, DataFilePath(QStringLiteral("mapView2.htm")),
+    m_mapView->LoadMapPage(&m_session->textData(), DataFilePath(QStringLiteral("mapView2.htm")),
                            CViewerConfig::GetInstance()->mapService());
     // The map may take the second camera's place only once it has a page.
     connect(m_mapView, &CQELMapView::mapPageChecked, this, [this] {
-        if (m_player.graph()) {
+        if (m_session->open()) {
             LayoutVideoPanes(ChannelCount());
         }
     });
@@ -206,9 +203,10 @@ void CZkViewerDlg::CheckOutsideFilters() {
     }
 }
 
-CQELButton* CZkViewerDlg::MakeButton(int id) {
+CQELButton* CZkViewerDlg::MakeButton(Control id) {
     auto* button = new CQELButton(this);
-    button->setObjectName(QString::number(id));
+    button->setObjectName(QString::number(static_cast<int>(id)));
+    m_buttons[id] = button;
     return button;
 }
 
@@ -217,7 +215,6 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         return;
     }
     m_viewMode = 0;
-    m_nCurPlayIndex = -1;
     setFixedSize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - QPoint(width / 2, height / 2));
@@ -238,32 +235,27 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     }
     // The G-sensor window's button, on the strip's frame beside the plot (the strip is not
     // drawn in full screen, and neither is its button).
-    CQELButton* gsensor = MakeButton(1098);
+    CQELButton* gsensor = MakeButton(Control::GSensor);
     gsensor->LoadStateBitmaps(700, 701, 702, 703, 700, 700);
     gsensor->SetTipText(tr("G-Sensor 그래프"));
     gsensor->setEnabled(false);
     m_layouts.RegisterLayout(7000, gsensor, kHiddenInFull, {663, 539, 30, 30}, QRect());
-    connect(findChild<CQELButton*>(QStringLiteral("1000")), &CQELButton::clicked, this,
-            &CZkViewerDlg::OnClickMinimize);
-    connect(findChild<CQELButton*>(QStringLiteral("1001")), &CQELButton::clicked, this,
-            &CZkViewerDlg::OnClickClose);
-    connect(findChild<CQELButton*>(QStringLiteral("1012")), &CQELButton::clicked, this,
-            &CZkViewerDlg::OnClickOpen);
-    connect(findChild<CQELButton*>(QStringLiteral("1006")), &CQELButton::clicked, this,
-            &CZkViewerDlg::OnClickPlay);
-    const std::pair<int, void (CZkViewerDlg::*)()> kCommands[] = {
-        {1005, &CZkViewerDlg::OnClickPrevious}, {1008, &CZkViewerDlg::OnClickNext},
-        {1009, &CZkViewerDlg::OnClickBack},     {1010, &CZkViewerDlg::OnClickForward},
-        {1023, &CZkViewerDlg::OnClickSound},    {1097, &CZkViewerDlg::OnClickSwap},
-        {1099, &CZkViewerDlg::OnClickMapView},  {1115, &CZkViewerDlg::OnClickSettings},
-        {1019, &CZkViewerDlg::OnClickFormat},   {1098, &CZkViewerDlg::OnClickGSensor},
-        {1121, &CZkViewerDlg::OnClickZoom},     {1124, &CZkViewerDlg::OnClickRecovery},
-        {1114, &CZkViewerDlg::OnClickSave},     {1017, &CZkViewerDlg::OnClickCapture},
+    using C = Control;
+    const std::pair<Control, void (CZkViewerDlg::*)()> kCommands[] = {
+        {C::Minimize, &CZkViewerDlg::OnClickMinimize}, {C::Close, &CZkViewerDlg::OnClickClose},
+        {C::Open, &CZkViewerDlg::OnClickOpen},         {C::Play, &CZkViewerDlg::OnClickPlay},
+        {C::Previous, &CZkViewerDlg::OnClickPrevious}, {C::Next, &CZkViewerDlg::OnClickNext},
+        {C::Back, &CZkViewerDlg::OnClickBack},         {C::Forward, &CZkViewerDlg::OnClickForward},
+        {C::Sound, &CZkViewerDlg::OnClickSound},       {C::Swap, &CZkViewerDlg::OnClickSwap},
+        {C::MapView, &CZkViewerDlg::OnClickMapView},   {C::Settings, &CZkViewerDlg::OnClickSettings},
+        {C::Format, &CZkViewerDlg::OnClickFormat},     {C::GSensor, &CZkViewerDlg::OnClickGSensor},
+        {C::Zoom, &CZkViewerDlg::OnClickZoom},         {C::Recovery, &CZkViewerDlg::OnClickRecovery},
+        {C::Save, &CZkViewerDlg::OnClickSave},         {C::Capture, &CZkViewerDlg::OnClickCapture},
     };
     for (const auto& [id, handler] : kCommands) {
-        connect(findChild<CQELButton*>(QString::number(id)), &CQELButton::clicked, this, handler);
+        connect(button(id), &CQELButton::clicked, this, handler);
     }
-    connect(findChild<CQELButton*>(QStringLiteral("1018")), &CQELButton::clicked, this, [this] {
+    connect(button(Control::FullScreen), &CQELButton::clicked, this, [this] {
         m_viewMode != 0 ? LeaveFullScreen() : EnterFullScreen();
     });
 
@@ -272,7 +264,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
     m_seek->LoadTrackBitmaps(356, 357);
     m_seek->m_drawFocusFrame = false;
     // Handled once the slider's own event is done, as a posted notice would be.
-    connect(m_seek, &CQELSlider::changed, this, [this] { OnSliderChanged(1002); },
+    connect(m_seek, &CQELSlider::changed, this, [this] { OnSliderChanged(m_seek); },
             Qt::QueuedConnection);
     m_layouts.RegisterLayout(0, m_seek, kCentre, {32, 460, 532, 20}, {-624, 133, 1145, 20});
 
@@ -298,7 +290,7 @@ void CZkViewerDlg::BuildSkin(int width, int height) {
         s->m_drawFocusFrame = false;
         s->m_minimum = minimum;
         s->m_maximum = maximum;
-        connect(s, &CQELSlider::changed, this, [this, id] { OnSliderChanged(id); },
+        connect(s, &CQELSlider::changed, this, [this, s] { OnSliderChanged(s); },
                 Qt::QueuedConnection);
         m_layouts.RegisterLayout(layoutId, s, kCentre, rect, QRect(full, rect.size()));
         return s;
@@ -439,7 +431,7 @@ void CZkViewerDlg::paintEvent(QPaintEvent* event) {
             const GraphRect strip{kGSensorStrip.left(), kGSensorStrip.top(),
                                   kGSensorStrip.left() + kGSensorStrip.width(),
                                   kGSensorStrip.top() + kGSensorStrip.height()};
-            DrawGSensorTraces(memory, strip, &m_textData);
+            DrawGSensorTraces(memory, strip, &m_session->textData());
             DrawPositionMarker(memory, strip, m_gsensorPosition);
         }
     }
@@ -456,6 +448,5 @@ void CZkViewerDlg::OnClickMinimize() {
 
 void CZkViewerDlg::OnClickClose() {
     CloseCurrent();
-    m_playbackTimer->stop();
     done(QDialog::Accepted);
 }

@@ -5,6 +5,7 @@
 #include "drivingdata/QELTextData.h"
 #include "library/QELFileManager.h"
 #include "mainwnd/LayoutRegistry.h"
+#include "mainwnd/PlaybackSession.h"
 #include "playback/QELPlayer.h"
 
 #include <QDialog>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -35,10 +37,34 @@ class CQELVideoView;
 
 // The viewer's main window: frameless, skinned, 1026 x 770, run modally by the application
 // object. Every control carries its ID as object name ("1006" is play / pause) and is placed
-// through the layout registry, so a view mode moves them all by one rule.
+// through the layout registry, so a view mode moves them all by one rule. Playback itself is
+// the session's: the window turns clicks into its calls and shows what it reports.
 class CZkViewerDlg : public QDialog {
     Q_OBJECT
 public:
+    // The skin's buttons, by their control IDs.
+    enum class Control : int {
+        Minimize = 1000,
+        Close = 1001,
+        Previous = 1005,
+        Play = 1006,
+        Next = 1008,
+        Back = 1009,
+        Forward = 1010,
+        Open = 1012,
+        Capture = 1017,
+        FullScreen = 1018,
+        Format = 1019,
+        Sound = 1023,
+        Swap = 1097,
+        GSensor = 1098,
+        MapView = 1099,
+        Save = 1114,
+        Settings = 1115,
+        Zoom = 1121,
+        Recovery = 1124,
+    };
+
     explicit CZkViewerDlg(QWidget* parent = nullptr);
     ~CZkViewerDlg() override;
 
@@ -56,15 +82,16 @@ public:
     // The playback rate of a speed slider value.
     static float SpeedRate(int value);
 
-    // A drive or medium change from the drive monitor (event code as the shell gives them).
+    // A drive or medium change from the drive monitor (a DriveMonitor event).
     void OnDriveNotify(long eventCode, const QString& path);
 
     const zk::CLayoutRegistry& layouts() const { return m_layouts; }
-    int currentPlayIndex() const { return m_nCurPlayIndex; }
+    int currentPlayIndex() const { return m_session->currentRow(); }
     zk::CQELPlayer& player() { return m_player; }
-    const zk::CQELTextData& textData() const { return m_textData; }
+    zk::PlaybackSession& session() { return *m_session; }
+    const zk::CQELTextData& textData() const { return m_session->textData(); }
     // The G-sensor events of the open recording, as the seek bar and the map mark them.
-    const std::vector<zk::GSensorEvent>& events() const { return m_events; }
+    const std::vector<zk::GSensorEvent>& events() const { return m_session->events(); }
     QString savePath() const { return m_savePath; }
     QString capturePath() const { return m_capturePath; }
     int viewMode() const { return m_viewMode; }
@@ -108,33 +135,36 @@ private:
     void OnListDoubleClicked(int row);
     void SelectRow(int row);
     void EnableToolbarForSource();
-    // Playback control and timers.
+    // Playback: the session's calls and what its signals show.
+    class ListedRecordings;
+    void ConnectSession();
     void PlayCurrent();
-    void OnRecordingOpened();
+    void OnRecordingOpened(int channels, qint64 durationMs);
     void StopPlayback();
+    void OnPlaybackStopped();
     void ResetPlayer();
     void CloseCurrent();
     void ShowPlayingLook();
     void ShowPausedLook();
     void OnClickPlay();
-    void OnOpenTimer();
-    void OnPlaybackTick();
-    void FinishRecording();
-    void OnPlaybackError(const QString& message);
+    void OnPlaybackTick(qint64 positionMs, qint64 durationMs);
     void UpdateTimeDisplay();
+    void ShowTime(qint64 positionMs, qint64 durationMs);
     void LayoutVideoPanes(int channels);
     void ResetSliders(bool enabled);
     void ResetPositionLabels();
-    void Enable(std::initializer_list<int> ids, bool enabled);
+    zk::CQELButton* button(Control id) const { return m_buttons.at(id); }
+    void Enable(std::initializer_list<Control> ids, bool enabled);
     // Transport, sliders and keys.
     void OnClickPrevious();
     void OnClickNext();
     void OnClickBack();
     void JumpToEvent(bool forward);
-    void ShowEvents(std::vector<zk::GSensorEvent> events);
+    // The open recording's events on the seek bar and the map.
+    void ShowEvents();
     void OnClickForward();
     void OnClickSound();
-    void OnSliderChanged(int id);
+    void OnSliderChanged(zk::CQELSlider* slider);
     bool OnKeyDown(QKeyEvent* event);
     // The position labels, the map marker, the G-sensor strip and the G-sensor window.
     void ShowPosition(uint32_t positionMs);
@@ -142,7 +172,7 @@ private:
     void WriteDrivingLog();
     void DrawGSensorStrip(uint32_t positionMs);
     // Shows a hidden pop-up or hides a shown one, with its button's check following.
-    void ToggleChildWindow(QWidget* window, int buttonId);
+    void ToggleChildWindow(QWidget* window, Control buttonId);
     void OnClickGSensor();
     void OnClickZoom();
     void OnClickRecovery();
@@ -164,10 +194,13 @@ private:
     void ComposeBackground();
     void OnClickMinimize();
     void OnClickClose();
-    zk::CQELButton* MakeButton(int id);
+    zk::CQELButton* MakeButton(Control id);
 
     uint32_t m_viewFlags = kRebuildBackground | kDraggable;
     zk::CQELPlayer m_player;
+    std::unique_ptr<zk::IPlaylist> m_playlist;  // the list, as the session reads it
+    std::unique_ptr<zk::PlaybackSession> m_session;  // goes before the player it drives
+    std::map<Control, zk::CQELButton*> m_buttons;
     std::array<zk::CQELVideoView*, 4> m_panes{};
     zk::CQELMapView* m_mapView = nullptr;
     QTreeWidget* m_list = nullptr;
@@ -187,8 +220,6 @@ private:
     QRect m_fullVideo{0, 62, 1280, 826};
     QRect m_normalGeometry;  // where the window was before full screen
     zk::CLayoutRegistry m_layouts;
-    zk::CQELTextData m_textData;
-    std::vector<zk::GSensorEvent> m_events;
     bool m_evidenceRunning = false;
     std::thread m_evidenceWorker;
     std::shared_ptr<std::atomic<bool>> m_evidenceCancel;
@@ -198,12 +229,8 @@ private:
     QPixmap m_background;  // the composed skin, rebuilt only when kRebuildBackground is set
     int m_compositions = 0;
     QString m_executableDirectory;
-    int m_nCurPlayIndex = -1;
     int m_filterKind = 4;
     int m_savedVolume = 50;
-    QTimer* m_playbackTimer = nullptr;  // TIMER_PLAYBACK, 257: the 100 ms tick, one-shot
-    QTimer* m_openTimer = nullptr;      // TIMER_OPEN, 258: the delayed open
-    QString m_currentFileName;
     QString m_savePath;
     QString m_capturePath;
     int m_busy = 0;

@@ -17,7 +17,8 @@ namespace zk {
 
 namespace {
 
-constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
+// How long an open waits for the first pictures before it gives the recording up.
+constexpr std::chrono::seconds kPrerollTimeout{10};
 
 std::mutex& VolumeMutex() {
     static std::mutex m;
@@ -27,10 +28,10 @@ std::set<GstElement*>& VolumeElements() {
     static std::set<GstElement*> elements;
     return elements;
 }
-uint32_t g_waveOutVolume = 0xFFFFFFFFu;
+uint16_t g_outputVolume = 0xFFFF;
 
-double VolumeLevel(uint32_t volume) {
-    return ((volume & 0xFFFF) + (volume >> 16)) / 2.0 / 65535.0;
+double VolumeLevel(uint16_t level) {
+    return level / 65535.0;
 }
 
 GstElement* Make(const char* factory, const char* name = nullptr) {
@@ -117,17 +118,17 @@ void OnDecoderAdded(GstBin*, GstBin*, GstElement* element, gpointer threads) {
 
 }  // namespace
 
-void waveOutSetVolume(uint32_t volume) {
+void SetOutputVolume(uint16_t level) {
     std::lock_guard lock(VolumeMutex());
-    g_waveOutVolume = volume;
+    g_outputVolume = level;
     for (GstElement* e : VolumeElements()) {
-        g_object_set(e, "volume", VolumeLevel(volume), nullptr);
+        g_object_set(e, "volume", VolumeLevel(level), nullptr);
     }
 }
 
-uint32_t waveOutGetVolume() {
+uint16_t OutputVolume() {
     std::lock_guard lock(VolumeMutex());
-    return g_waveOutVolume;
+    return g_outputVolume;
 }
 
 GraphResult CQELDecoderParams::PutParam(unsigned parameter, int value) {
@@ -148,6 +149,7 @@ GraphResult CQELDecoderParams::PutParam(unsigned parameter, int value) {
 // camera's streaming thread.
 struct CQELPlaybackGraph::Renderer {
     IQELVideoWindow* window = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;  // the graph's: an abandoned open shows nothing
     QMutex mutex;
     GstSampleRef native;
     QSize size;                  // the pane's size, empty while it is out of sight; guarded by `mutex`
@@ -189,6 +191,9 @@ struct CQELPlaybackGraph::Renderer {
     }
 
     void Present(GstSample* sample) {
+        if (cancelled->load()) {
+            return;
+        }
         const QSize pane = PaneSize();
         GstVideoInfo info;
         if (pane.isEmpty() || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
@@ -276,7 +281,11 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
         kind = GRAPH_END;
         break;
     case GST_MESSAGE_ERROR: {
-        self->m_failed = true;
+        {
+            std::lock_guard lock(self->m_prerollMutex);  // so a waiting open cannot miss it
+            self->m_failed = true;
+        }
+        self->m_prerollDone.notify_all();
         kind = GRAPH_ERROR;
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -288,6 +297,11 @@ GstBusSyncReply CQELPlaybackGraph::OnBusMessage(GstBus*, GstMessage* message, gp
         // A flushing seek has settled: the pipeline's own position is the new one from now on.
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_graph.get())) {
             self->m_seekSettled = true;
+            {
+                std::lock_guard lock(self->m_prerollMutex);
+                self->m_prerolled = true;
+            }
+            self->m_prerollDone.notify_all();
         }
         break;
     case GST_MESSAGE_STATE_CHANGED:
@@ -334,9 +348,6 @@ GraphResult CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, in
         return GraphResult::Failed;
     }
     m_parse.reset();
-    if (path.size() > 259) {
-        return GraphResult::Failed;
-    }
     m_path = path;
     m_graph.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("graph"))));
     if (!m_graph) {
@@ -347,6 +358,10 @@ GraphResult CQELPlaybackGraph::Build(const QString& path, KvFSDevice* device, in
     m_ended = false;
     m_failed = false;
     m_appliedRate = 1.0f;
+    {
+        std::lock_guard lock(m_prerollMutex);
+        m_prerolled = false;
+    }
 
     m_parse = std::make_unique<CStreamParseFilter>();
     if (!gst_bin_add(GST_BIN(m_graph.get()), GST_ELEMENT(gst_object_ref(m_parse->element())))) {
@@ -410,7 +425,7 @@ GraphResult CQELPlaybackGraph::MakeAudioChain(int score, const char* decoderName
     }
     {
         std::lock_guard lock(VolumeMutex());
-        g_object_set(volume, "volume", VolumeLevel(g_waveOutVolume), nullptr);
+        g_object_set(volume, "volume", VolumeLevel(g_outputVolume), nullptr);
         VolumeElements().insert(volume);
     }
     return GraphResult::Ok;
@@ -450,6 +465,7 @@ GraphResult CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderNam
     // (see Renderer), and the native frame is kept (by reference) for capture.
     auto renderer = std::make_unique<Renderer>();
     renderer->window = m_windows[camera];
+    renderer->cancelled = &m_cancelled;
     renderer->size = renderer->window ? renderer->window->PaneSize() : QSize();
     GstElement* appsink = Make("appsink", "sink");
     GstElement* bin = nullptr;
@@ -550,15 +566,32 @@ void CQELPlaybackGraph::PruneUnconnected() {
     }
 }
 
+void CQELPlaybackGraph::Cancel() {
+    {
+        std::lock_guard lock(m_prerollMutex);
+        m_cancelled = true;
+    }
+    m_prerollDone.notify_all();
+}
+
 GraphResult CQELPlaybackGraph::StopWhenReady() {
     PruneUnconnected();
-    // Paused and prerolled, so the duration is known when the open returns.
-    if (gst_element_set_state(m_graph.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    // Paused and prerolled, so the duration is known when the open is done. The pipeline's
+    // own report of the preroll (or of an error) ends the wait, and so does a cancelled open.
+    const GstStateChangeReturn ret = gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
+    if (ret == GST_STATE_CHANGE_FAILURE) {
         return GraphResult::Failed;
     }
-    const GstStateChangeReturn ret =
-        gst_element_get_state(m_graph.get(), nullptr, nullptr, kPrerollTimeout);
-    if ((ret != GST_STATE_CHANGE_SUCCESS && ret != GST_STATE_CHANGE_NO_PREROLL) || m_failed) {
+    if (ret == GST_STATE_CHANGE_ASYNC) {
+        std::unique_lock lock(m_prerollMutex);
+        const bool settled = m_prerollDone.wait_for(lock, kPrerollTimeout, [this] {
+            return m_prerolled || m_failed || m_cancelled;
+        });
+        if (!settled || !m_prerolled) {
+            return GraphResult::Failed;
+        }
+    }
+    if (m_failed || m_cancelled) {
         return GraphResult::Failed;
     }
     // A graph that prerolled on an error or an early end without one picture would only show

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/PlaybackEngine.h"
 #include "playback/StreamParseFilter.h"
 #include "playback/VideoWindow.h"
 
@@ -11,11 +12,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace zk {
-
-enum PlaybackState : int { Running = 0, Paused = 1, Stopped = 2, NoFile = 3 };
 
 enum GraphEvent : int { GRAPH_ERROR = 1, GRAPH_END = 2, GRAPH_STATE = 3 };
 
@@ -47,8 +48,12 @@ public:
     // kind one of GraphEvent. The generation tells the receiver which graph spoke, so a message
     // from a graph already torn down can be dropped.
     void SetEventReceiver(QObject* receiver, quint64 generation);
-    // 0 built, 1 not accepted, a negative result when a step failed.
+    // Builds the graph of a recording and waits until it has prerolled its first pictures (at
+    // most 10 s). Reads the card, so it runs on an opening worker or a tool's own thread, never
+    // the window thread.
     GraphResult Build(const QString& path, KvFSDevice* device, int32_t fileNumber);
+    // Any thread: an open nobody wants any more stops waiting and shows nothing further.
+    void Cancel();
     GraphResult Play();
     GraphResult Pause();
     GraphResult Stop();
@@ -118,6 +123,11 @@ private:
     // pipeline has settled and tells its position again.
     std::atomic<int64_t> m_seekTarget{-1};
     std::atomic<bool> m_seekSettled{true};  // the pipeline reported the last seek done
+    // The first preroll of an open: reported by the bus, waited for by Build.
+    std::mutex m_prerollMutex;
+    std::condition_variable m_prerollDone;
+    bool m_prerolled = false;        // guarded by m_prerollMutex
+    std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace zk

@@ -16,8 +16,8 @@ public:
     virtual void PresentFrame(const QImage& frame) = 0;
 };
 
-// The process-wide wave-out volume: left level in the low 16 bits, right in the high 16 bits.
-void waveOutSetVolume(uint32_t volume);
-uint32_t waveOutGetVolume();
+// The viewer's sound level, 0 (silent) to 65535 (full), for every graph now and later.
+void SetOutputVolume(uint16_t level);
+uint16_t OutputVolume();
 
 }  // namespace zk

@@ -1,6 +1,6 @@
 // The playback graph on real pipelines, with recordings made by the simulator; sound goes to a
 // fake sink.
-#include "playback/DrivingRecords.h"
+#include "playback/QELPlayer.h"
 #include "drivingdata/QELTextData.h"
 #include "kvfs.h"
 #include "playback/FrameCapture.h"
@@ -417,7 +417,7 @@ TEST_F(PlaybackTest, DrivingDataComesThroughTheParseElement) {
     ASSERT_TRUE(Open("NORMAL_20150321_143000.avi"));
     zk::CQELTextData data;
     data.m_gps.emplace_back();  // replaced, not added to
-    zk::LoadDrivingData(m_player.graph(), data);
+    zk::LoadDrivingData(*m_player.DrivingRecords(), data);
     ASSERT_EQ(data.m_gps.size(), 3u);
     EXPECT_EQ(data.m_gsensor.size(), 30u);
     const zk::CQELGPSData& first = data.m_gps.front();
@@ -438,7 +438,7 @@ TEST_F(PlaybackTest, DamagedRecordingsPlayWhatIsWholeOrFailCleanly) {
         ASSERT_TRUE(m_player.Play());
         EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > before + 2; })) << name;
         zk::CQELTextData data;
-        zk::LoadDrivingData(m_player.graph(), data);
+        zk::LoadDrivingData(*m_player.DrivingRecords(), data);
         EXPECT_FALSE(data.m_gsensor.empty()) << name;
     }
     for (const char* name : {"empty.avi", "garbage.avi", "header-only.avi", "missing.avi"}) {
@@ -502,7 +502,7 @@ TEST_F(PlaybackTest, RecordingsFromOtherRecordersPlayToTheEnd) {
     EXPECT_TRUE(m_player.graph()->parseFilter()->info().indexMatches);
     zk::CQELTextData data;
     ASSERT_TRUE(Open("emptytext.avi"));
-    zk::LoadDrivingData(m_player.graph(), data);
+    zk::LoadDrivingData(*m_player.DrivingRecords(), data);
     EXPECT_TRUE(data.m_gps.empty());
     EXPECT_TRUE(data.m_gsensor.empty());
 }
@@ -605,7 +605,7 @@ TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
     ASSERT_TRUE(m_player.Open("EVENT_20150321_143000.avi", &device, number));
     EXPECT_EQ(m_player.graph()->videoPinCount(), 2);
     zk::CQELTextData data;
-    zk::LoadDrivingData(m_player.graph(), data);
+    zk::LoadDrivingData(*m_player.DrivingRecords(), data);
     EXPECT_EQ(data.m_gps.size(), 3u);
     ASSERT_TRUE(m_player.Play());
     EXPECT_TRUE(WaitFor([&] { return m_pane1.frames.load() > 2; }));
@@ -635,16 +635,16 @@ TEST_F(PlaybackTest, ARecordingOnAPrivatePartition) {
     ZK_KvFS_Device_Close(&device);
 }
 
-TEST_F(PlaybackTest, WaveOutVolumeReachesTheGraph) {
+TEST_F(PlaybackTest, TheSoundLevelReachesTheGraph) {
     ASSERT_TRUE(Open("one.avi"));
-    zk::waveOutSetVolume(0x80008000u);
+    zk::SetOutputVolume(0x8000);
     GstElement* volume = gst_bin_get_by_name(GST_BIN(m_player.graph()->pipeline()), "volume");
     ASSERT_NE(volume, nullptr);
     double level = 0;
     g_object_get(volume, "volume", &level, nullptr);
     EXPECT_NEAR(level, 0.5, 0.01);
     gst_object_unref(volume);
-    zk::waveOutSetVolume(0xFFFFFFFFu);
+    zk::SetOutputVolume(0xFFFF);
     m_player.Close();
     m_player.Close();  // twice is harmless
     EXPECT_EQ(m_player.GetPositionMs(), 0u);

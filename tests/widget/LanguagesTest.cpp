@@ -248,7 +248,7 @@ void LanguagesTest::inEnglishNoWindowShowsKorean() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    QTRY_VERIFY(window.player().state() == Running);
     const QStringList main = VisibleTexts(&window);
     QVERIFY(main.contains(QStringLiteral("File name")));
     QCOMPARE(Korean(main), QStringList());

@@ -178,7 +178,7 @@ void MainWindowTest::OpenAndPlay(CZkViewerDlg& window, const QString& folder, in
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    QTRY_VERIFY(window.player().state() == Running);
     CQELDialogs::TakeShown();
 }
 
@@ -364,7 +364,7 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QCOMPARE(window.currentPlayIndex(), 0);
-    QVERIFY(time->text().endsWith(QStringLiteral(" / 00:02")));
+    QTRY_VERIFY(time->text().endsWith(QStringLiteral(" / 00:02")));
     auto* pane = window.findChild<CQELVideoView*>("1155");
     QTRY_VERIFY(pane->framesPresented() > 3);
     QCOMPARE(pane->geometry(), QRect(15, 60, 678, 392));
@@ -388,7 +388,7 @@ void MainWindowTest::openAFolderPlayToTheEndAndAdvance() {
     // Its end selects the next row at once; the next recording starts about a second later.
     QTRY_COMPARE_WITH_TIMEOUT(window.currentPlayIndex(), 1, 5000);
     QVERIFY(list->topLevelItem(1)->isSelected());
-    QTRY_VERIFY_WITH_TIMEOUT(window.player().graph() && window.player().graph()->state() == Running, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.player().state() == Running, 5000);
     // The end of the last one leaves empty panes and no time.
     QTRY_COMPARE_WITH_TIMEOUT(window.currentPlayIndex(), -1, 8000);
     QCOMPARE(time->text(), QStringLiteral("00:00 / 00:00"));
@@ -412,7 +412,7 @@ void MainWindowTest::aStreamingErrorEndsTheRecording() {
     }
     // Well before the six-second recording could have ended.
     QTRY_COMPARE_WITH_TIMEOUT(window.currentPlayIndex(), 1, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.player().graph() && window.player().graph()->state() == Running &&
+    QTRY_VERIFY_WITH_TIMEOUT(window.player().state() == Running &&
                                  window.player().GetPositionMs() > 300,
                              5000);
     QCOMPARE(window.currentPlayIndex(), 1);  // the second report moved nothing
@@ -477,7 +477,7 @@ void MainWindowTest::keysAndTransport() {
     QCOMPARE(window.findChild<QTreeWidget*>("1013")->topLevelItemCount(), 2);
     // Space plays the selected row again; Escape stops.
     QTest::keyClick(&window, Qt::Key_Space);
-    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    QTRY_VERIFY(window.player().state() == Running);
     QTest::keyClick(&window, Qt::Key_Escape);
     QCOMPARE(window.currentPlayIndex(), -1);
     QVERIFY(window.isVisible());
@@ -491,24 +491,24 @@ void MainWindowTest::soundSpeedAndBrightness() {
     QCOMPARE(volume->GetSliderPos(), 50);
     volume->SetSliderPos(30);
     SendSliderChanged(window, 1004, 30);
-    QCOMPARE(waveOutGetVolume(), (19660u << 16) | 19660u);  // trunc(30 x 655.35)
+    QCOMPARE(OutputVolume(), 19660u);  // trunc(30 x 655.35)
     QTest::mouseClick(sound, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(sound->GetCheck(), 1);
     QCOMPARE(volume->GetSliderPos(), 0);
     QVERIFY(!volume->isEnabled());
-    QCOMPARE(waveOutGetVolume(), 0u);
+    QCOMPARE(OutputVolume(), 0u);
     QTest::mouseClick(sound, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(volume->GetSliderPos(), 30);
     QVERIFY(volume->isEnabled());
 
     // Speed changed while paused: the rate stays until the next change while running.
     QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-    QCOMPARE(window.player().graph()->state(), Paused);
+    QCOMPARE(window.player().state(), Paused);
     auto* speed = window.findChild<CQELSlider*>("1003");
     speed->SetSliderPos(8);
     SendSliderChanged(window, 1003, 8);
     QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().state(), Running);
     QCOMPARE(window.player().graph()->rate(), 1.0f);
     QCOMPARE(CZkViewerDlg::SpeedRate(8), 2.0f);
     QCOMPARE(CZkViewerDlg::SpeedRate(0), 1.0f);
@@ -640,7 +640,7 @@ void MainWindowTest::positionLabelsAndMarkerWithAServedMap() {
         }
         // Paused, the position stays: the labels, the view and the page's marker agree.
         QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-        QTRY_VERIFY(window.player().graph()->state() == Paused);
+        QTRY_VERIFY(window.player().state() == Paused);
         const uint32_t position = static_cast<uint32_t>(window.player().GetPositionMs());
         const CQELGPSData* fix = window.textData().FindFix(position);
         QVERIFY(fix && fix->valid);
@@ -908,7 +908,7 @@ void MainWindowTest::savingRecordingsOfACard() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-    QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+    QTRY_VERIFY(window.player().state() == Running);
     list->setCurrentItem(list->topLevelItem(0));  // focus elsewhere: the playing one is saved
     CQELDialogs::TakeShown();
     CQELDialogs::QueueAnswer({QMessageBox::Yes, std::nullopt, {}});
@@ -917,7 +917,7 @@ void MainWindowTest::savingRecordingsOfACard() {
     QCOMPARE(shown.size(), size_t{2});
     QCOMPARE(shown[1].text, textOf("MAIN_MSG_COPY_COMPLETED") + "(경로 : " + home.path() + "/)");
     QCOMPARE(QDir(home.path()).entryList({"*.avi"}), QStringList{list->topLevelItem(1)->text(0)});
-    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().state(), Running);
 
     // Capture from the private partition: straight into the capture folder, no save dialog.
     const QString playing = list->topLevelItem(1)->text(0).chopped(4);
@@ -931,7 +931,7 @@ void MainWindowTest::savingRecordingsOfACard() {
         QCOMPARE(pictures[i], QStringLiteral("%1_CH%2.jpg").arg(playing).arg(i + 1));
         QVERIFY(!QImage(QDir(window.capturePath()).filePath(pictures[i])).isNull());
     }
-    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().state(), Running);
 
     // Save all from the list's menu: the progress bar runs through the rows and goes away.
     std::vector<int> progress;
@@ -983,7 +983,7 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     QCOMPARE(shown.size(), size_t{1});
     QCOMPARE(shown[0].kind, CQELDialogs::Shown::SaveFile);
     QCOMPARE(shown[0].text, QStringLiteral("NORMAL_20150321_150100_CH.jpg"));
-    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().state(), Running);
     // Confirmed: one JPEG per camera at its own size; the message names the folder.
     CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("shot_CH.jpg"), {}});
     QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
@@ -991,7 +991,7 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     QCOMPARE(shown.back().text, QStringLiteral("영상을 ") + out.path() + QStringLiteral("/ 에 캡처하였습니다."));
     QCOMPARE(QImage(out.filePath("shot_CH1.jpg")).size(), QSize(160, 120));
     QCOMPARE(QImage(out.filePath("shot_CH2.jpg")).size(), QSize(128, 96));
-    QCOMPARE(window.player().graph()->state(), Running);
+    QCOMPARE(window.player().state(), Running);
     // The same name again keeps the first pair: the second one takes the counted names.
     const QByteArray firstShot = ReadBytes(out.filePath("shot_CH1.jpg"));
     CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("shot_CH.jpg"), {}});
@@ -1004,7 +1004,7 @@ void MainWindowTest::capturingTheFramesOfAFile() {
     CQELDialogs::QueueAnswer({QMessageBox::Ok, out.filePath("again_CH.jpg"), {}});
     QTest::mouseClick(capture, Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
     QVERIFY(QFile::exists(out.filePath("again_CH2.jpg")));
-    QCOMPARE(window.player().graph()->state(), Paused);
+    QCOMPARE(window.player().state(), Paused);
 }
 
 void MainWindowTest::zoomWindowAndRepairTool() {
@@ -1162,7 +1162,7 @@ void MainWindowTest::incidentEventsMarkedJumpedToAndPackaged() {
         const QRect row = list->visualItemRect(list->topLevelItem(0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-        QTRY_VERIFY(window.player().graph() && window.player().graph()->state() == Running);
+        QTRY_VERIFY(window.player().state() == Running);
         QCOMPARE(window.events().size(), size_t{1});
         const uint32_t shock = window.events()[0].stampMs;
         QVERIFY2(shock >= 3000 && shock < 3200, qPrintable(QString::number(shock)));
@@ -1179,23 +1179,23 @@ void MainWindowTest::incidentEventsMarkedJumpedToAndPackaged() {
             return position + 150 >= at && position <= at + 400;
         };
         QTest::mouseClick(window.findChild<CQELButton*>("1006"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
-        QTRY_VERIFY(window.player().graph()->state() == Paused);
+        QTRY_VERIFY(window.player().state() == Paused);
         QTest::keyClick(&window, Qt::Key_PageDown);
         QTRY_VERIFY(near(shock));
-        QCOMPARE(window.player().graph()->state(), Paused);
+        QCOMPARE(window.player().state(), Paused);
         // Past the last shock: the next recording, at its shock, still paused.
         QTest::keyClick(&window, Qt::Key_PageDown);
         QCOMPARE(window.currentPlayIndex(), 1);
-        QCOMPARE(window.events().size(), size_t{1});
+        QTRY_COMPARE(window.events().size(), size_t{1});
         const uint32_t second = window.events()[0].stampMs;
         QVERIFY(second >= 1000 && second < 1200);
         QTRY_VERIFY(near(second));
-        QTRY_COMPARE(window.player().graph()->state(), Paused);
+        QTRY_COMPARE(window.player().state(), Paused);
         // Before its first shock: back to the first recording, at its shock.
         QTest::keyClick(&window, Qt::Key_PageUp);
         QCOMPARE(window.currentPlayIndex(), 0);
         QTRY_VERIFY(near(shock));
-        QTRY_COMPARE(window.player().graph()->state(), Paused);
+        QTRY_COMPARE(window.player().state(), Paused);
 
         // The list's menu: an evidence package of the selected recording, on a worker.
         auto* action = window.findChild<QAction*>("exportEvidence");

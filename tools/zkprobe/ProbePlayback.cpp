@@ -1,4 +1,4 @@
-#include "playback/DrivingRecords.h"
+#include "playback/QELPlayer.h"
 #include "ProbePlayback.h"
 
 #include "card/DiskAccess.h"
@@ -170,7 +170,7 @@ int RunRecordingCommand(QStringList args) {
         return 1;
     }
     zk::CQELTextData data;
-    zk::LoadDrivingData(player.graph(), data);
+    zk::LoadDrivingData(*player.DrivingRecords(), data);
     QJsonArray gps;
     for (const zk::CQELGPSData& f : data.m_gps) {
         gps.append(QJsonObject{{"stamp", static_cast<qint64>(f.stamp)}, {"valid", f.valid},
@@ -216,7 +216,7 @@ int RunEventsCommand(QStringList args, const QString& configPath) {
         return 1;
     }
     zk::CQELTextData data;
-    zk::LoadDrivingData(probe.player.graph(), data);
+    zk::LoadDrivingData(*probe.player.DrivingRecords(), data);
     const double threshold = config.gsensorEventThreshold();
     QJsonArray events;
     for (const zk::GSensorEvent& event : zk::FindGSensorEvents(data.m_gsensor, threshold)) {
