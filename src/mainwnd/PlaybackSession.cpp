@@ -158,23 +158,23 @@ void PlaybackSession::OpenRow(int row) {
     }
     m_row = row;
     m_openTimer.stop();
-    OpenCurrent();
     emit rowSelected(m_row);
+    OpenCurrent();
 }
 
 void PlaybackSession::Previous() {
     if (m_row > 0 && m_row - 1 < m_playlist.rowCount()) {
         --m_row;
-        OpenCurrent();
         emit rowSelected(m_row);
+        OpenCurrent();
     }
 }
 
 void PlaybackSession::Next() {
     if (m_row + 1 < m_playlist.rowCount()) {
         ++m_row;
-        OpenCurrent();
         emit rowSelected(m_row);
+        OpenCurrent();
     } else {
         Stop();
     }

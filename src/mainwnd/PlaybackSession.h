@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/config/ViewerConfig.h"
 #include "drivingdata/GSensorEvents.h"
 #include "drivingdata/QELTextData.h"
 #include "playback/PlaybackEngine.h"
@@ -122,7 +121,7 @@ private:
     QTimer m_tick;       // the 100 ms tick, one-shot
     QTimer m_openTimer;  // the delayed open
     std::function<bool()> m_holdDisplay;
-    double m_eventThreshold = CViewerConfig::kDefaultGSensorEventThreshold;
+    double m_eventThreshold = kDefaultEventThreshold;
     int m_row = -1;
     bool m_opening = false;
     QString m_currentName;

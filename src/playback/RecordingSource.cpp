@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -187,13 +188,30 @@ void zk_recording_src_init(ZkRecordingSrc* self) {
 
 namespace zk {
 
+namespace {
+
+std::mutex g_wrapperMutex;
+RecordingReaderWrapper g_wrapper;
+
+std::unique_ptr<IRecordingReader> Wrapped(std::unique_ptr<IRecordingReader> reader) {
+    std::lock_guard lock(g_wrapperMutex);
+    return g_wrapper ? g_wrapper(std::move(reader)) : std::move(reader);
+}
+
+}  // namespace
+
+void SetRecordingReaderWrapper(RecordingReaderWrapper wrapper) {
+    std::lock_guard lock(g_wrapperMutex);
+    g_wrapper = std::move(wrapper);
+}
+
 std::unique_ptr<IRecordingReader> MakeFileReader(const QByteArray& path) {
-    return std::make_unique<FileReader>(path);
+    return Wrapped(std::make_unique<FileReader>(path));
 }
 
 std::unique_ptr<IRecordingReader> MakeKvfsReader(KvFSDevice* device, const QByteArray& path,
                                                  int32_t fileNumber) {
-    return std::make_unique<KvfsReader>(device, path, fileNumber);
+    return Wrapped(std::make_unique<KvfsReader>(device, path, fileNumber));
 }
 
 GstElement* MakeRecordingSource(const char* name, std::unique_ptr<IRecordingReader> reader,

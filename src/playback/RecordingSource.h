@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,12 @@ std::unique_ptr<IRecordingReader> MakeFileReader(const QByteArray& path);
 // the streaming thread's reads with the window thread's listing and export.
 std::unique_ptr<IRecordingReader> MakeKvfsReader(KvFSDevice* device, const QByteArray& path,
                                                  int32_t fileNumber);
+
+// Wraps every reader made from now on, for the whole process (empty: none). How tests stand in
+// a card that answers slowly or fails part-way without a real one.
+using RecordingReaderWrapper =
+    std::function<std::unique_ptr<IRecordingReader>(std::unique_ptr<IRecordingReader>)>;
+void SetRecordingReaderWrapper(RecordingReaderWrapper wrapper);
 
 // Bytes the demuxer sees in place of the file's own at offset: how the parse element hides a
 // structure the demuxer would trip over (an empty text stream, an index that does not match)

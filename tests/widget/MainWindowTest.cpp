@@ -12,6 +12,7 @@
 #include "mainwnd/LayoutRegistry.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/QELDialogs.h"
+#include "playback/RecordingSource.h"
 #include "playback/view/QELVideoView.h"
 #include "ui/skin/QELButton.h"
 #include "ui/skin/QELSlider.h"
@@ -38,7 +39,9 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace zk;
 
@@ -67,6 +70,7 @@ private slots:
     void zoomWindowAndRepairTool();
     void pausedSeeksShowTheirPicturesAndStopEmptiesEverything();
     void incidentEventsMarkedJumpedToAndPackaged();
+    void aSlowCardKeepsTheWindowResponsive();
 
 private:
     // Opens the folder through the drive selection's last entry and the folder browser.
@@ -1228,4 +1232,62 @@ int main(int argc, char** argv) {
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
+namespace {
+
+// A card reader that takes its time over every read.
+class SlowReader : public zk::IRecordingReader {
+public:
+    explicit SlowReader(std::unique_ptr<zk::IRecordingReader> inner) : m_inner(std::move(inner)) {}
+    bool Open() override { return m_inner->Open(); }
+    int64_t Size() const override { return m_inner->Size(); }
+    int64_t Read(uint64_t offset, void* buffer, uint32_t length) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return m_inner->Read(offset, buffer, length);
+    }
+    void Close() override { m_inner->Close(); }
+
+private:
+    std::unique_ptr<zk::IRecordingReader> m_inner;
+};
+
+}  // namespace
+
+// A recording on a card that answers slowly opens while the window goes on: its timers fire,
+// the click returns at once, and the recording plays once it is ready.
+void MainWindowTest::aSlowCardKeepsTheWindowResponsive() {
+    CZkViewerDlg window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    OpenFolder(m_recordings.path());
+    QTest::mouseClick(window.findChild<CQELButton*>("1012"), Qt::LeftButton, Qt::NoModifier, QPoint(15, 15));
+    auto* list = window.findChild<QTreeWidget*>("1013");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    zk::SetRecordingReaderWrapper([](std::unique_ptr<zk::IRecordingReader> reader) {
+        return std::make_unique<SlowReader>(std::move(reader));
+    });
+    int fired = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, [&fired] { ++fired; });
+    beat.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    const qint64 clicked = clock.elapsed();
+    QVERIFY(window.session().opening());
+    QTRY_VERIFY_WITH_TIMEOUT(window.player().state() == Running, 15000);
+    const qint64 opened = clock.elapsed();
+    zk::SetRecordingReaderWrapper(nullptr);
+    beat.stop();
+    QVERIFY2(clicked < 200, qPrintable(QString::number(clicked)));
+    QVERIFY2(opened > 300, qPrintable(QString::number(opened)));  // the card was slow indeed
+    // The beat went on all the while: at least half of its 20 ms slots.
+    QVERIFY2(fired >= opened / 40, qPrintable(QStringLiteral("%1 beats in %2 ms").arg(fired).arg(opened)));
+    QCOMPARE(window.currentPlayIndex(), 1);
+    auto* pane = window.findChild<CQELVideoView*>("1155");
+    QTRY_VERIFY(pane->framesPresented() > 3);
+    CQELDialogs::TakeShown();
+}
+
 #include "MainWindowTest.moc"
