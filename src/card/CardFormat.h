@@ -66,11 +66,9 @@ FormatOutcome FormatCardDevice(int fd, const std::string& diskPath, int64_t fatM
 int FormatCard(const std::string& diskPath, int64_t fatMB);
 
 // Runs mkfs.fat on the partition at startSector (sectorCount long) of diskPath (start 0: diskPath
-// is the partition's own device node), without a
-// shell: FAT12 below 16 MiB (small test cards), FAT16 below 2 GiB (as the plan's 200 MB one
-// always is), FAT32 above, chosen explicitly so the type never depends on the size of the whole
-// disk. Returns true when
-// it succeeded.
+// is the partition's own device node), without a shell: FAT12 below 16 MiB (small test cards),
+// FAT16 below 2 GiB (as the plan's 200 MB one always is), FAT32 above, chosen explicitly so the
+// type never depends on the size of the whole disk. Returns true when it succeeded.
 bool MakeFatFileSystem(const std::string& diskPath, uint64_t startSector, uint64_t sectorCount);
 
 // The same on a disk already open for writing (the descriptor the disk service gave): mkfs.fat

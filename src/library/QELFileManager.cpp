@@ -25,8 +25,6 @@ namespace zk {
 
 namespace {
 
-constexpr int64_t kFileTimeUnixOffsetSeconds = 11644473600LL;
-constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
 constexpr int kMaxNarrowName = 63;
 
 QString WithSlash(QString path) {
@@ -38,17 +36,13 @@ QString WithSlash(QString path) {
 
 }  // namespace
 
-int64_t UnixTimeToFileTime(int64_t seconds) {
-    return (seconds + kFileTimeUnixOffsetSeconds) * kFileTimeUnitsPerSecond;
-}
-
-QDateTime FileTimeToDateTime(int64_t fileTime) {
-    const int64_t ms = fileTime / 10000 - kFileTimeUnixOffsetSeconds * 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+QDateTime LocalDateTime(std::chrono::system_clock::time_point when) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
 }
 
 QDateTime RecordingEntry::CreatedLocal() const {
-    return FileTimeToDateTime(created);
+    return LocalDateTime(created);
 }
 
 QString SafeFileName(const QString& name) {
@@ -272,7 +266,9 @@ bool CQELFileManager::ScanFolder(ScanRoot& root, int32_t position, bool descend)
         r.m_fdKvFS = -1;
         r.name = QFile::decodeName(name);
         r.path = root.name + r.name;
-        r.created = UnixTimeToFileTime(t.tv_sec) + t.tv_nsec / 100;
+        r.created = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
         r.sizeBytes = static_cast<int64_t>(st.stx_size);
         r.size = r.sizeBytes / 1024;
         m_recordings.push_back(std::move(r));
@@ -333,7 +329,8 @@ void CQELFileManager::ReadKvFSFolder(ScanRoot& root, int32_t position) {
             r.privateName = QByteArray(e.name, static_cast<qsizetype>(nameLength));
             r.name = QString::fromUtf8(r.privateName);
             r.path = r.name;
-            r.created = UnixTimeToFileTime(static_cast<int64_t>(e.time));
+            r.created = std::chrono::system_clock::time_point(
+                std::chrono::seconds(static_cast<int64_t>(e.time)));  // the listing's time is signed
                 r.sizeBytes = e.size;
             r.size = static_cast<int64_t>(e.size) >> 10;
             m_recordings.push_back(std::move(r));

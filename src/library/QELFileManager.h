@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ struct RecordingEntry {
     QByteArray privateName;      // private partition: the listing's name bytes
     QString name;                // file name without folder
     QString path;                // ordinary files: root + name; private partition: the name
-    int64_t created = 0;         // 100 ns units since 1601-01-01 UTC
+    std::chrono::system_clock::time_point created;  // the file's creation (or the listing's) time
     int64_t size = 0;            // kilobytes, rounded down
     int64_t sizeBytes = 0;       // exact size, so an export can tell a short copy
 
@@ -189,9 +190,8 @@ private:
     std::function<void(int)> m_exportProgress;
 };
 
-// Seconds since 1970 as a 100 ns file time since 1601, and back to a date.
-int64_t UnixTimeToFileTime(int64_t seconds);
-QDateTime FileTimeToDateTime(int64_t fileTime);
+// A moment as a date and time in the PC's local time.
+QDateTime LocalDateTime(std::chrono::system_clock::time_point when);
 
 // A recording name from a card made safe as one file name inside a folder: no folder
 // separators, no control characters, never "." or "..".

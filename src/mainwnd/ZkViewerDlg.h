@@ -82,7 +82,7 @@ public:
     // The playback rate of a speed slider value.
     static float SpeedRate(int value);
 
-    // A drive or medium change from the drive monitor (a DriveMonitor event).
+    // A drive or medium change from the drive monitor (a DriveEventCode and the drive's path).
     void OnDriveNotify(long eventCode, const QString& path);
 
     const zk::CLayoutRegistry& layouts() const { return m_layouts; }

@@ -12,7 +12,7 @@ struct udev_monitor;
 
 namespace zk {
 
-// Event codes of the shell's drive notifications, which the window code acts on.
+// What happened to a drive; the monitor's events carry one of these.
 enum DriveEventCode : long {
     kDriveEventMediaInserted = 0x20,
     kDriveEventMediaRemoved = 0x40,

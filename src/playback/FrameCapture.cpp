@@ -17,8 +17,6 @@ namespace zk {
 
 namespace {
 
-constexpr int64_t kUnixEpochAsFileTimeMs = 11644473600000LL;
-
 // atoi on a fixed-width part: digits until the first non-digit.
 int Number(const QString& text, qsizetype at, int width) {
     int value = 0;
@@ -30,8 +28,10 @@ int Number(const QString& text, qsizetype at, int width) {
 
 }  // namespace
 
-QString MakeNameFromFileTime(int64_t fileTime, int64_t offsetMs, bool local) {
-    const int64_t ms = fileTime / 10000 + offsetMs - kUnixEpochAsFileTimeMs;
+QString MakeNameFromFileTime(std::chrono::system_clock::time_point fileTime, int64_t offsetMs,
+                             bool local) {
+    const int64_t ms =
+        std::chrono::floor<std::chrono::milliseconds>(fileTime.time_since_epoch()).count() + offsetMs;
     QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     if (local) {
         t = t.toLocalTime();
@@ -56,7 +56,8 @@ bool MakeNameFromFileName(const QString& path, int64_t offsetMs, QString* name) 
     const QDateTime when(date, time, Qt::UTC);
     // An impossible date (a name that is not the recorder's) still gives a name: the epoch.
     const int64_t ms = when.isValid() ? when.toMSecsSinceEpoch() : 0;
-    *name = MakeNameFromFileTime((ms + kUnixEpochAsFileTimeMs) * 10000, offsetMs, false);
+    *name = MakeNameFromFileTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
+                                 offsetMs, false);
     return true;
 }
 

@@ -5,13 +5,15 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <chrono>
 #include <vector>
 
 namespace zk {
 
-// "%d%02d%02d_%02d%02d%02d" of a file time (100 ns units since 1601, UTC) plus offsetMs,
-// in the PC's local time when local is set.
-QString MakeNameFromFileTime(int64_t fileTime, int64_t offsetMs, bool local);
+// "%d%02d%02d_%02d%02d%02d" of a file's time plus offsetMs, in UTC, or in the PC's local time
+// when local is set.
+QString MakeNameFromFileTime(std::chrono::system_clock::time_point fileTime, int64_t offsetMs,
+                             bool local);
 
 // The recorder's clock from a recording name (YYYYMMDD_HHMMSS after the first "_", or at the
 // start when the name starts with a digit) plus offsetMs. False for names shorter than 15.

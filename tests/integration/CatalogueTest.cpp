@@ -260,7 +260,7 @@ TEST_F(CatalogueTest, PrivatePartitionOrderingAndFolders) {
     EXPECT_EQ(order, expected);
 
     const zk::RecordingEntry& epoch = m_manager.recordings().front();
-    EXPECT_EQ(epoch.created, 116444736000000000LL);
+    EXPECT_EQ(epoch.created.time_since_epoch().count(), 0);
     EXPECT_EQ(epoch.CreatedLocal().toUTC(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(epoch.path, "EPOCH.avi");
     EXPECT_GE(epoch.m_fdKvFS, 1);

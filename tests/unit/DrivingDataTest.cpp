@@ -214,7 +214,7 @@ TEST(CaptureNames, FromFileTimeAndFromName) {
     // A PC at UTC+9 (POSIX spells the offset with the opposite sign).
     setenv("TZ", "KST-9", 1);
     tzset();
-    const int64_t created = (1426948200LL + 11644473600LL) * 10000000LL;  // 2015-03-21 14:30:00 UTC
+    const std::chrono::system_clock::time_point created(std::chrono::seconds(1426948200));  // 2015-03-21 14:30:00 UTC
     EXPECT_EQ(zk::MakeNameFromFileTime(created, 75500, true), "20150321_233115");
     EXPECT_EQ(zk::MakeNameFromFileTime(created, 0, false), "20150321_143000");
 

@@ -7,7 +7,7 @@ namespace zk {
 
 namespace {
 
-// The template's font, "MS Shell Dlg" 8 points: dialog units to pixels.
+// Layout units of the dialog's 8-point font to pixels.
 QRect Dlu(int x, int y, int width, int height) {
     return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
 }

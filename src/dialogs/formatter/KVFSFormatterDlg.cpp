@@ -37,7 +37,8 @@ namespace zk {
 
 namespace {
 
-// The template's font, "MS Shell Dlg" 8 points at 96 dpi.
+// The layout's unit: a quarter of the dialog font's average character width across and an
+// eighth of its height down, for an 8-point font at 96 dpi.
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 
@@ -97,11 +98,11 @@ CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Format"));
     new CBodyDrag(this);  // dragged by its body
     QFont font(QStringLiteral("Noto Sans"));
-    font.setPointSizeF(7.5);  // as wide as the template's font, so every text fits its place
+    font.setPointSizeF(7.5);  // as wide as the layout's font, so every text fits its place
     setFont(font);
     setFixedSize(DluRect(0, 0, 320, 369).size());
     BuildControls();
-    // The drive monitor stands for the shell's notifications: its events arrive as messages.
+    // Cards coming and going refresh the list.
     auto* monitor = new CDriveMonitor(this);
     if (!monitor->isActive()) {
         std::fputs("Shell notification failed\n", stdout);
@@ -491,7 +492,7 @@ void CKVFSFormatterDlg::OnFormatEnded(const FormatOutcome& outcome) {
 }
 
 void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
-    // Taken after the notification's own work is done, as the shell's notices come.
+    // Handled once the monitor's own work for the event is done.
     QMetaObject::invokeMethod(
         this, [this, eventCode, path] { OnDriveChange(eventCode, path); }, Qt::QueuedConnection);
 }

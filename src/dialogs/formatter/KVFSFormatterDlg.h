@@ -34,7 +34,7 @@ struct FormatDriveEntry {
 
 // "Format": lists the removable cards, shows the fixed partition plan of the selected one with
 // its capacity rule, and formats it on a worker thread that reports each step. Closes only through "CLOSE". The owner
-// reads formatSucceeded() afterwards. Controls carry their template IDs as object names.
+// reads formatSucceeded() afterwards. Controls carry their control IDs as object names.
 class CKVFSFormatterDlg : public QDialog {
     Q_OBJECT
 public:
@@ -63,7 +63,7 @@ signals:
     void runEnded(zk::FormatFailure failure);
 
 public slots:
-    // A drive notification from the drive monitor (event code as the shell gives them).
+    // A drive event from the drive monitor (a DriveEventCode and the drive's path).
     void OnDriveNotify(long eventCode, const QString& path);
 
 protected:

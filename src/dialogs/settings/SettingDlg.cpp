@@ -20,8 +20,8 @@ namespace zk {
 
 namespace {
 
-// The template's font, "MS Shell Dlg" 9 points at 96 dpi: a dialog unit is a quarter of the
-// average character width across and an eighth of the character height down.
+// The layout's unit, for the dialog's 9-point font at 96 dpi: a quarter of the average character
+// width across and an eighth of the character height down.
 constexpr int kBaseUnitX = 7;
 constexpr int kBaseUnitY = 15;
 
@@ -32,7 +32,7 @@ const Texts kOnOff{QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"), QT_TRANSLATE_
 const Texts kSensitivity{QT_TRANSLATE_NOOP("zk::CSettingDlg", "끄기"),  QT_TRANSLATE_NOOP("zk::CSettingDlg", "1단계(둔감)"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "2단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "3단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "4단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "5단계(보통)"),
                          QT_TRANSLATE_NOOP("zk::CSettingDlg", "6단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "7단계"),       QT_TRANSLATE_NOOP("zk::CSettingDlg", "8단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "9단계"), QT_TRANSLATE_NOOP("zk::CSettingDlg", "10단계(민감)")};
 
-// One list of the template: its place and items, in the order of kEditedFields.
+// One list of the dialog: its place and items, in the order of kEditedFields.
 struct ListSpec {
     int x, y;
     Texts items;  // source texts, translated where they are shown

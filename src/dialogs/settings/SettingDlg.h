@@ -18,7 +18,7 @@ namespace zk {
 // folders. Each option is a list whose selected position is stored straight into the record;
 // nothing reaches the card before "저장". The main window also uses an object that is never
 // shown to read the two folders when a drive opens and to write defaults after a format.
-// Controls carry their template IDs as object names ("1250", "1209", ...). Window thread only.
+// Controls carry their control IDs as object names ("1250", "1209", ...). Window thread only.
 class CSettingDlg : public QDialog {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
     QString cardFilePath() const { return m_cardFile; }
     QString localFilePath() const { return m_localFile; }
 
-    // Template geometry: dialog units of the template's font to pixels.
+    // Layout geometry: layout units of the dialog's font to pixels.
     static QRect DluRect(int x, int y, int width, int height);
     static QString DefaultFolder();
 

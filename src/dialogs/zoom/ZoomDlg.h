@@ -23,7 +23,7 @@ public:
     explicit CZoomDlg(QWidget* owner);
 
     static constexpr int kZoomFactor = 2;
-    static constexpr int kTimerPeriodMs = 40;  // TIMER_ZOOM, 259
+    static constexpr int kTimerPeriodMs = 40;  // TIMER_ZOOM: the magnifier follows at 25 per second
     static constexpr QRect kInitialRect{850, 465, 425, 330};
 
     // The part of the screen that a client area of clientSize shows around pointer: client
