@@ -1,5 +1,7 @@
 #include "playback/AviFile.h"
 
+#include "avi/RiffChunks.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,15 +19,11 @@ constexpr int kMaxStreams = 16;
 constexpr uint32_t kMaxIndexBytes = 256u << 20;  // 16 million entries
 
 uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return RiffLe32(p);
 }
 
 bool Is(const uint8_t* p, const char* id) {
-    return std::memcmp(p, id, 4) == 0;
+    return RiffIs(p, id);
 }
 
 bool ReadExact(const AviSource& s, uint64_t offset, void* buffer, size_t length) {
@@ -35,12 +33,16 @@ bool ReadExact(const AviSource& s, uint64_t offset, void* buffer, size_t length)
     return s.read(offset, buffer, length) == static_cast<int64_t>(length);
 }
 
-// Two decimal digits of a chunk id ("01tx"): the stream number, or -1.
-int StreamNumber(const uint8_t* id) {
-    if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') {
-        return -1;
-    }
-    return (id[0] - '0') * 10 + (id[1] - '0');
+// A walk over chunks in memory that stops at the first one running past the end.
+void WalkInMemory(const uint8_t* p, size_t size, size_t begin,
+                  const std::function<void(const RiffChunk&, const uint8_t* body)>& visit) {
+    WalkRiffChunks(MemoryReadAt(p, size), begin, size, [&](const RiffChunk& c) -> std::optional<uint64_t> {
+        if (!c.FitsBefore(size)) {
+            return std::nullopt;
+        }
+        visit(c, p + c.data());
+        return c.end();
+    });
 }
 
 // listOffset: the file offset of the stream list's "LIST" chunk.
@@ -48,14 +50,9 @@ void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo
     AviStream stream;
     stream.listOffset = listOffset;
     bool haveHeader = false;
-    size_t at = 0;
-    while (at + 8 <= size) {
-        const uint32_t chunkSize = Le32(p + at + 4);
-        if (chunkSize > size - at - 8) {
-            break;
-        }
-        const uint8_t* body = p + at + 8;
-        if (Is(p + at, "strh") && chunkSize >= 48) {
+    WalkInMemory(p, size, 0, [&](const RiffChunk& c, const uint8_t* body) {
+        const uint32_t chunkSize = c.size;
+        if (c.Is("strh") && chunkSize >= 48) {
             haveHeader = true;
             if (Is(body, "vids")) {
                 stream.type = AviStream::Type::Video;
@@ -68,19 +65,18 @@ void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo
             stream.scale = Le32(body + 20);
             stream.rate = Le32(body + 24);
             stream.length = Le32(body + 32);
-        } else if (Is(p + at, "strf")) {
+        } else if (c.Is("strf")) {
             if (stream.type == AviStream::Type::Video && chunkSize >= 40) {
                 stream.width = static_cast<int>(Le32(body + 4));
                 stream.height = static_cast<int>(Le32(body + 8));
                 std::memcpy(stream.handler, body + 16, 4);
             } else if (stream.type == AviStream::Type::Audio && chunkSize >= 14) {
-                stream.formatTag = Le16(body);
-                stream.channels = Le16(body + 2);
+                stream.formatTag = RiffLe16(body);
+                stream.channels = RiffLe16(body + 2);
                 stream.sampleRate = Le32(body + 4);
             }
         }
-        at += 8 + chunkSize + (chunkSize & 1);
-    }
+    });
     if (haveHeader && info.streams.size() < kMaxStreams) {
         info.streams.push_back(stream);
     }
@@ -88,19 +84,13 @@ void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo
 
 // base: the file offset of p[0].
 void ParseHeaderList(const uint8_t* p, size_t size, uint64_t base, AviInfo& info) {
-    size_t at = 4;  // after "hdrl"
-    while (at + 8 <= size) {
-        const uint32_t chunkSize = Le32(p + at + 4);
-        if (chunkSize > size - at - 8) {
-            break;
+    WalkInMemory(p, size, 4 /* after "hdrl" */, [&](const RiffChunk& c, const uint8_t* body) {
+        if (c.Is("avih") && c.size >= 4) {
+            info.microSecPerFrame = Le32(body);
+        } else if (c.IsList("strl") && c.size >= 4) {
+            ParseStreamList(body + 4, c.size - 4, base + c.offset, info);
         }
-        if (Is(p + at, "avih") && chunkSize >= 4) {
-            info.microSecPerFrame = Le32(p + at + 8);
-        } else if (Is(p + at, "LIST") && chunkSize >= 4 && Is(p + at + 8, "strl")) {
-            ParseStreamList(p + at + 12, chunkSize - 4, base + at, info);
-        }
-        at += 8 + chunkSize + (chunkSize & 1);
-    }
+    });
 }
 
 }  // namespace
@@ -149,36 +139,43 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     }
     // Top-level chunks: the RIFF size may be 0 (a recording cut by power loss), so the file's
     // own size bounds the walk.
-    uint64_t at = 12;
+    const RiffReadAt read = [&source](uint64_t offset, void* buffer, size_t length) {
+        return ReadExact(source, offset, buffer, length);
+    };
     bool haveHeaders = false;
-    while (at + 12 <= source.size && info.moviStart == 0) {
-        uint8_t chunk[12];
-        if (!ReadExact(source, at, chunk, sizeof chunk)) {
-            return AviParse::ReadError;
-        }
-        const uint32_t size = Le32(chunk + 4);
-        if (Is(chunk, "LIST") && Is(chunk + 8, "hdrl")) {
+    bool brokenHeaders = false;
+    bool readFailed = false;
+    const RiffWalk top = WalkRiffChunks(read, 12, source.size, [&](const RiffChunk& c) -> std::optional<uint64_t> {
+        const uint32_t size = c.size;
+        if (c.IsList("hdrl")) {
             if (size < 4 || size > kMaxHeaderList) {
-                return AviParse::NotAvi;
+                brokenHeaders = true;
+                return std::nullopt;
             }
             std::vector<uint8_t> list(size);
-            const uint64_t available = std::min<uint64_t>(size, source.size - at - 8);
-            if (!ReadExact(source, at + 8, list.data(), available)) {
-                return AviParse::ReadError;
+            const uint64_t available = std::min<uint64_t>(size, source.size - c.offset - 8);
+            if (!ReadExact(source, c.data(), list.data(), available)) {
+                readFailed = true;
+                return std::nullopt;
             }
-            ParseHeaderList(list.data(), available, at + 8, info);
+            ParseHeaderList(list.data(), available, c.data(), info);
             haveHeaders = true;
-        } else if (Is(chunk, "LIST") && Is(chunk + 8, "movi")) {
-            info.moviStart = at + 12;
+        } else if (c.IsList("movi")) {
+            info.moviStart = c.offset + 12;
             // A zero or overlong movi size: everything up to the end of the file.
-            info.moviEnd = (size >= 4 && at + 8 + size <= source.size) ? at + 8 + size : source.size;
-            break;
+            info.moviEnd = (size >= 4 && c.FitsBefore(source.size)) ? c.data() + size : source.size;
+            return std::nullopt;
         }
-        if (size == 0 && !Is(chunk, "LIST")) {
-            at += 8;
-            continue;
+        if (size == 0 && !c.Is("LIST")) {
+            return c.offset + 8;
         }
-        at += 8 + static_cast<uint64_t>(size) + (size & 1);
+        return c.end();
+    });
+    if (brokenHeaders) {
+        return AviParse::NotAvi;
+    }
+    if (readFailed || top.readFailed) {
+        return AviParse::ReadError;
     }
     if (!haveHeaders || info.streams.empty()) {
         return AviParse::NoStreams;
@@ -195,39 +192,32 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
         uint32_t size;
     };
     std::vector<Chunk> chunks;
-    at = info.moviStart;
     std::vector<uint8_t> payload(kMaxTextRecord + 4);
-    for (uint64_t n = 0; n < kMaxChunks && at + 8 <= info.moviEnd; ++n) {
-        uint8_t chunk[12];
-        const size_t header = at + 12 <= info.moviEnd ? 12 : 8;
-        if (!ReadExact(source, at, chunk, header)) {
-            break;
+    WalkRiffChunks(read, info.moviStart, info.moviEnd, [&](const RiffChunk& c) -> std::optional<uint64_t> {
+        const uint32_t size = c.size;
+        if (c.Is("LIST")) {
+            return c.offset + 12;  // "rec " groups: step inside
         }
-        const uint32_t size = Le32(chunk + 4);
-        if (Is(chunk, "LIST")) {
-            at += 12;  // "rec " groups: step inside
-            continue;
+        if (c.Is("idx1")) {
+            info.indexOffset = c.offset;  // movi's size was lost: the index follows the last chunk
+            return std::nullopt;
         }
-        if (Is(chunk, "idx1")) {
-            info.indexOffset = at;  // movi's size was lost: the index follows the last chunk
-            break;
+        if (c.Is("ix00") || !c.FitsBefore(info.moviEnd)) {
+            return std::nullopt;  // a chunk that runs past the end: what is whole is read
         }
-        if (Is(chunk, "ix00") || at + 8 + static_cast<uint64_t>(size) > info.moviEnd) {
-            break;  // a chunk that runs past the end: what is whole is read
+        if (!c.Is("JUNK")) {
+            chunks.push_back({c.offset, RiffLe32(c.id), size});
         }
-        if (!Is(chunk, "JUNK")) {
-            chunks.push_back({at, Le32(chunk), size});
-        }
-        if (text >= 0 && StreamNumber(chunk) == text && chunk[2] == 't' && chunk[3] == 'x' &&
+        if (text >= 0 && RiffStreamNumber(c.id) == text && c.id[2] == 't' && c.id[3] == 'x' &&
             size <= payload.size()) {
             AviTextRecord record;
-            if (ReadExact(source, at + 8, payload.data(), size) &&
+            if (ReadExact(source, c.data(), payload.data(), size) &&
                 ParseTextChunk(payload.data(), size, record)) {
                 info.records.push_back(std::move(record));
             }
         }
-        at += 8 + static_cast<uint64_t>(size) + (size & 1);
-    }
+        return c.end();
+    }, kMaxChunks);
     info.chunkCount = chunks.size();
     std::stable_sort(info.records.begin(), info.records.end(),
                      [](const AviTextRecord& a, const AviTextRecord& b) { return a.stampMs < b.stampMs; });

@@ -1,5 +1,7 @@
 #include "repair/AviRepair.h"
 
+#include "avi/RiffChunks.h"
+
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
@@ -31,19 +33,15 @@ constexpr size_t kInspect = 64 * 1024;  // bytes of a video chunk searched for a
 constexpr size_t kBufferSize = 1 << 20;
 
 uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return RiffLe32(p);
 }
 
 void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    RiffPut32(p, v);
 }
 
 bool Is(const uint8_t* p, const char* fourcc) {
-    return std::memcmp(p, fourcc, 4) == 0;
+    return RiffIs(p, fourcc);
 }
 
 // Sequential reads through one large buffer.
@@ -86,6 +84,14 @@ public:
     bool Skip(uint64_t length) {
         Seek(m_position + length);
         return true;
+    }
+
+    // The chunk walker's reads, through the same buffer.
+    RiffReadAt ReadAt() {
+        return [this](uint64_t offset, void* buffer, size_t length) {
+            Seek(offset);
+            return Read(buffer, length);
+        };
     }
 
 private:
@@ -251,12 +257,8 @@ struct StreamState {
     bool IsText() const { return fccType == "txts"; }
 };
 
-// The stream number of a data chunk ID ("01wb" is stream 1), or -1.
 int ChunkStream(const uint8_t* id) {
-    if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') {
-        return -1;
-    }
-    return (id[0] - '0') * 10 + (id[1] - '0');
+    return RiffStreamNumber(id);
 }
 
 // Whether the two type letters of a data chunk ID belong to the stream's kind: "dc" or "db" for
@@ -394,33 +396,33 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
     std::vector<uint8_t> hdrl;
     uint64_t moviData = 0;  // first byte after "movi"
     uint32_t moviSize = 0;
-    for (uint64_t pos = 12; pos + 8 <= fileSize;) {
-        uint8_t head[12];
-        reader.Seek(pos);
-        if (!reader.Read(head, 8)) {
-            break;
+    const RiffReadAt readAt = reader.ReadAt();
+    std::optional<QString> headerFault;
+    WalkRiffChunks(readAt, 12, fileSize, [&](const RiffChunk& c) -> std::optional<uint64_t> {
+        const uint32_t size = c.size;
+        if (c.IsList("movi")) {
+            moviData = c.offset + 12;
+            moviSize = size;
+            return std::nullopt;
         }
-        const uint32_t size = Get32(head + 4);
-        if (Is(head, "LIST") && reader.Read(head + 8, 4)) {
-            if (Is(head + 8, "movi")) {
-                moviData = pos + 12;
-                moviSize = size;
-                break;
+        if (c.IsList("hdrl") && hdrl.empty()) {
+            if (size < 4 || size > kMaxHeaderList || !c.FitsBefore(fileSize)) {
+                headerFault = QStringLiteral("the header list is broken");
+                return std::nullopt;
             }
-            if (Is(head + 8, "hdrl") && hdrl.empty()) {
-                if (size < 4 || size > kMaxHeaderList || pos + 8 + size > fileSize) {
-                    return nothing(QStringLiteral("the header list is broken"));
-                }
-                hdrl.resize(size - 4);
-                if (!reader.Read(hdrl.data(), hdrl.size())) {
-                    return nothing(QStringLiteral("the header list cannot be read"));
-                }
+            hdrl.resize(size - 4);
+            if (!readAt(c.offset + 12, hdrl.data(), hdrl.size())) {
+                headerFault = QStringLiteral("the header list cannot be read");
+                return std::nullopt;
             }
         }
-        if (uint64_t(size) + (size & 1) + 8 > fileSize - pos) {
-            break;
+        if (uint64_t(size) + (size & 1) + 8 > fileSize - c.offset) {
+            return std::nullopt;
         }
-        pos += 8 + uint64_t(size) + (size & 1);
+        return c.end();
+    });
+    if (headerFault) {
+        return nothing(*headerFault);
     }
     if (hdrl.empty()) {
         return nothing(QStringLiteral("no header list"));
@@ -438,21 +440,22 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
     // being read. Nesting is bounded, so a hostile header list cannot exhaust the stack.
     constexpr size_t kNoStream = SIZE_MAX;
     constexpr int kMaxDepth = 8;
+    const RiffReadAt inHeaders = MemoryReadAt(hdrl.data(), hdrl.size());
     std::function<void(size_t, size_t, size_t, int)> walkList = [&](size_t begin, size_t end, size_t number,
                                                                      int depth) {
-        for (size_t p = begin; p + 8 <= end;) {
+        WalkRiffChunks(inHeaders, begin, end, [&](const RiffChunk& chunk) -> std::optional<uint64_t> {
+            const size_t p = static_cast<size_t>(chunk.offset);
             const uint8_t* c = hdrl.data() + p;
-            const uint32_t size = Get32(c + 4);
-            if (size > end - p - 8) {
-                break;
+            const uint32_t size = chunk.size;
+            if (!chunk.FitsBefore(end)) {
+                return std::nullopt;
             }
             StreamState* stream = number == kNoStream ? nullptr : &streams[number];
-            if (Is(c, "LIST") && size >= 4) {
+            if (chunk.Is("LIST") && size >= 4) {
                 if (depth < kMaxDepth) {
-                    if (Is(c + 8, "strl")) {
+                    if (chunk.IsList("strl")) {
                         if (streams.size() >= 100) {  // chunk IDs number streams with two digits
-                            p += 8 + size + (size & 1);
-                            continue;
+                            return chunk.end();
                         }
                         streams.push_back({});
                         walkList(p + 12, p + 8 + size, streams.size() - 1, depth + 1);
@@ -460,22 +463,22 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
                         walkList(p + 12, p + 8 + size, number, depth + 1);
                     }
                 }
-            } else if (Is(c, "avih") && size >= 56) {
+            } else if (chunk.Is("avih") && size >= 56) {
                 avih = p + 8;
-            } else if (Is(c, "dmlh") && size >= 4) {
+            } else if (chunk.Is("dmlh") && size >= 4) {
                 dmlh = p + 8;
-            } else if (Is(c, "indx")) {
+            } else if (chunk.Is("indx")) {
                 superIndexes.push_back(p);
-            } else if (Is(c, "strh") && size >= 48 && stream) {
+            } else if (chunk.Is("strh") && size >= 48 && stream) {
                 stream->fccType = QByteArray(reinterpret_cast<const char*>(c + 8), 4);
                 stream->handler = QByteArray(reinterpret_cast<const char*>(c + 12), 4);
                 stream->strhOffset = p + 8;
                 stream->sampleSize = Get32(c + 8 + 44);
-            } else if (Is(c, "strf") && stream && stream->fccType == "vids" && size >= 20) {
+            } else if (chunk.Is("strf") && stream && stream->fccType == "vids" && size >= 20) {
                 stream->handler = QByteArray(reinterpret_cast<const char*>(c + 8 + 16), 4);
             }
-            p += 8 + size + (size & 1);
-        }
+            return chunk.end();
+        });
     };
     walkList(0, hdrl.size(), kNoStream, 0);
     if (avih == SIZE_MAX || streams.empty()) {
@@ -575,15 +578,18 @@ RepairResult CAviRepair::Run(const QString& input, const QString* output, Repair
             progress(pos, fileSize);
             lastReport = pos;
         }
-        uint8_t head[12];
-        reader.Seek(pos);
-        if (!reader.Read(head, 8)) {
+        RiffChunk c;
+        if (ReadRiffChunk(readAt, pos, moviEnd, c) != RiffRead::Whole) {
             report.cutAt = pos;
             break;
         }
-        const uint32_t size = Get32(head + 4);
-        if (Is(head, "LIST")) {
-            if (pos + 12 <= moviEnd && reader.Read(head + 8, 4) && Is(head + 8, "rec ")) {
+        reader.Seek(c.data());
+        const uint32_t size = c.size;
+        uint8_t head[8];  // the header as it is copied out
+        std::memcpy(head, c.id, 4);
+        Put32(head + 4, size);
+        if (c.Is("LIST")) {
+            if (c.IsList("rec ")) {
                 pos += 12;  // the chunks of a rec group are taken one by one
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "avi/RiffChunks.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -53,16 +55,20 @@ uint32_t Get32(const QByteArray& bytes, qsizetype at) {
 std::vector<AviChunk> WalkChunks(const QByteArray& file) {
     std::vector<AviChunk> chunks;
     const qsizetype movi = file.indexOf("movi");
-    qsizetype at = movi + 4;
-    while (movi >= 0 && at + 8 <= file.size()) {
-        const QByteArray id = file.mid(at, 4);
-        const uint32_t size = Get32(file, at + 4);
-        if (id == "idx1" || at + 8 + static_cast<qsizetype>(size) > file.size()) {
-            break;
-        }
-        chunks.push_back({id, file.mid(at + 8, size)});
-        at += 8 + size + (size % 2);
+    if (movi < 0) {
+        return chunks;
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
+    const auto size = static_cast<uint64_t>(file.size());
+    zk::WalkRiffChunks(zk::MemoryReadAt(bytes, size), static_cast<uint64_t>(movi) + 4, size,
+                       [&](const zk::RiffChunk& c) -> std::optional<uint64_t> {
+                           if (c.Is("idx1") || !c.FitsBefore(size)) {
+                               return std::nullopt;
+                           }
+                           chunks.push_back({QByteArray(reinterpret_cast<const char*>(c.id), 4),
+                                             file.mid(static_cast<qsizetype>(c.data()), c.size)});
+                           return c.end();
+                       });
     return chunks;
 }
 
