@@ -1,11 +1,10 @@
+// Building a recording's playback graph: the parse element, each camera's and the sound's chain,
+// and waiting for its first pictures. The transport is in QELPlaybackTransport.cpp, the
+// panes' pictures in PaneRenderer.cpp.
 #include "playback/QELPlaybackGraph.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/video/video.h>
-#include <libyuv/convert_argb.h>
-#include <libyuv/scale.h>
+#include "playback/PaneRenderer.h"
 
-#include <QMutexLocker>
 #include <QStringList>
 
 #include <algorithm>
@@ -141,110 +140,6 @@ GraphResult CQELDecoderParams::PutParam(unsigned parameter, int value) {
     }
     return GraphResult::Ok;
 }
-
-// One camera's renderer: takes the decoder's pictures at their own size and makes each pane's
-// picture itself, scaling (bilinear) and converting in one pass over the small result with
-// libyuv. A size change of the pane needs no renegotiation of the graph: the next picture is
-// simply made at the new size. The last native frame is kept for capture. Callbacks run on the
-// camera's streaming thread.
-struct CQELPlaybackGraph::Renderer {
-    IQELVideoWindow* window = nullptr;
-    const std::atomic<bool>* cancelled = nullptr;  // the graph's: an abandoned open shows nothing
-    QMutex mutex;
-    GstSampleRef native;
-    QSize size;                  // the pane's size, empty while it is out of sight; guarded by `mutex`
-    std::vector<uint8_t> planes;  // the scaled picture's planes; streaming thread only
-
-    QSize PaneSize() {
-        QMutexLocker lock(&mutex);
-        return size;
-    }
-
-    // Keeps each decoded picture, as it enters the renderer, for capture.
-    static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-        auto* self = static_cast<Renderer*>(data);
-        const GstCapsRef caps(gst_pad_get_current_caps(pad));
-        GstSampleRef sample(
-            gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps.get(), nullptr, nullptr));
-        QMutexLocker lock(&self->mutex);
-        self->native = std::move(sample);
-        return GST_PAD_PROBE_OK;
-    }
-
-    static GstFlowReturn NewSample(GstAppSink* sink, gpointer data) {
-        GstSampleRef sample(gst_app_sink_pull_sample(sink));
-        if (!sample) {
-            return GST_FLOW_EOS;
-        }
-        static_cast<Renderer*>(data)->Present(sample.get());
-        return GST_FLOW_OK;
-    }
-
-    // The picture a paused graph settles on, after an open or a seek: without it a paused pane
-    // would keep the picture of before the seek until playback goes on.
-    static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data) {
-        GstSampleRef sample(gst_app_sink_pull_preroll(sink));
-        if (sample) {
-            static_cast<Renderer*>(data)->Present(sample.get());
-        }
-        return GST_FLOW_OK;
-    }
-
-    void Present(GstSample* sample) {
-        if (cancelled->load()) {
-            return;
-        }
-        const QSize pane = PaneSize();
-        GstVideoInfo info;
-        if (pane.isEmpty() || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-            GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420) {
-            window->PresentFrame(QImage());  // out of sight: only counted
-            return;
-        }
-        GstVideoFrame frame;
-        if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-            window->PresentFrame(QImage());
-            return;
-        }
-        const int width = pane.width();
-        const int height = pane.height();
-        const int chromaWidth = (width + 1) / 2;
-        const int chromaHeight = (height + 1) / 2;
-        const auto* y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        const auto* u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
-        const auto* v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
-        int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        int uStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
-        int vStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
-        if (GST_VIDEO_INFO_WIDTH(&info) != width || GST_VIDEO_INFO_HEIGHT(&info) != height) {
-            planes.resize(static_cast<size_t>(width) * height +
-                          2 * static_cast<size_t>(chromaWidth) * chromaHeight);
-            uint8_t* sy = planes.data();
-            uint8_t* su = sy + static_cast<size_t>(width) * height;
-            uint8_t* sv = su + static_cast<size_t>(chromaWidth) * chromaHeight;
-            libyuv::I420Scale(y, yStride, u, uStride, v, vStride, GST_VIDEO_INFO_WIDTH(&info),
-                              GST_VIDEO_INFO_HEIGHT(&info), sy, width, su, chromaWidth, sv,
-                              chromaWidth, width, height, libyuv::kFilterBilinear);
-            y = sy;
-            u = su;
-            v = sv;
-            yStride = width;
-            uStride = vStride = chromaWidth;
-        }
-        // libyuv's ARGB is B, G, R, A in memory: the pane's 32-bit RGB picture. The matrix is the
-        // stream's: BT.709 for HD streams that say so, full-range BT.601 for JPEG pictures, else
-        // BT.601.
-        QImage picture(width, height, QImage::Format_RGB32);
-        const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
-        auto convert = colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? libyuv::J420ToARGB
-                       : colour.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? libyuv::H420ToARGB
-                                                                        : libyuv::I420ToARGB;
-        convert(y, yStride, u, uStride, v, vStride, picture.bits(),
-                static_cast<int>(picture.bytesPerLine()), width, height);
-        gst_video_frame_unmap(&frame);
-        window->PresentFrame(picture);
-    }
-};
 
 CQELPlaybackGraph::CQELPlaybackGraph(int channels, const std::array<IQELVideoWindow*, 4>& windows)
     : m_channels(std::clamp(channels, 1, 4)), m_windows(windows) {
@@ -463,13 +358,10 @@ GraphResult CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderNam
     }
     // Renderer: the decoder's pictures at their own size; the pane's picture is made from each
     // (see Renderer), and the native frame is kept (by reference) for capture.
-    auto renderer = std::make_unique<Renderer>();
-    renderer->window = m_windows[camera];
-    renderer->cancelled = &m_cancelled;
-    renderer->size = renderer->window ? renderer->window->PaneSize() : QSize();
+    auto renderer = std::make_unique<CPaneRenderer>(m_windows[camera], &m_cancelled);
     GstElement* appsink = Make("appsink", "sink");
     GstElement* bin = nullptr;
-    if (renderer->window) {
+    if (m_windows[camera]) {
         // The decoders give I420, which passes the camera's converter untouched; any other
         // format is converted to it there, at its own size.
         bin = Row(rendererName, {CapsFilter("video/x-raw,format=I420"), appsink});
@@ -480,17 +372,7 @@ GraphResult CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderNam
     if (hr != GraphResult::Ok) {
         return hr;
     }
-    g_object_set(appsink, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
-    if (renderer->window) {
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = Renderer::NewSample;
-        callbacks.new_preroll = Renderer::NewPreroll;
-        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, renderer.get(), nullptr);
-    } else {
-        g_object_set(appsink, "emit-signals", FALSE, nullptr);
-    }
-    gst_pad_add_probe(StaticPad(bin, "sink").get(), GST_PAD_PROBE_TYPE_BUFFER, Renderer::OnPicture,
-                      renderer.get(), nullptr);
+    renderer->Attach(appsink, bin);
     m_renderers[camera] = std::move(renderer);
     m_cachedDuration = 0;
     return GraphResult::Ok;
@@ -597,11 +479,8 @@ GraphResult CQELPlaybackGraph::StopWhenReady() {
     // A graph that prerolled on an error or an early end without one picture would only show
     // a dead pane: that is a recording that cannot be played.
     for (const auto& renderer : m_renderers) {
-        if (renderer) {
-            QMutexLocker lock(&renderer->mutex);
-            if (renderer->native) {
-                return GraphResult::Ok;
-            }
+        if (renderer && renderer->HasPicture()) {
+            return GraphResult::Ok;
         }
     }
     return GraphResult::Failed;
@@ -654,152 +533,6 @@ GraphResult CQELPlaybackGraph::BuildChains(int cameras, bool single) {
     return GraphResult::Ok;
 }
 
-bool CQELPlaybackGraph::Seek(int64_t positionNs, double rate) {
-    return gst_element_seek(m_graph.get(), rate, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            GST_SEEK_TYPE_SET, std::max<int64_t>(positionNs, 0), GST_SEEK_TYPE_NONE,
-                            GST_CLOCK_TIME_NONE);
-}
-
-GraphResult CQELPlaybackGraph::Play() {
-    if (!m_ready) {
-        return GraphResult::Failed;
-    }
-    if (m_state != Paused && m_state != Stopped) {
-        return GraphResult::WrongState;
-    }
-    std::chrono::milliseconds position{0};
-    std::chrono::milliseconds duration{0};
-    GetPosition(&position);
-    GetDuration(&duration);
-    const bool atEnd = m_ended || (duration.count() > 0 && position == duration);
-    if (m_rate != 1.0f) {
-        m_rate = std::clamp(m_rate, 0.5f, 2.0f);
-    }
-    // A flushing seek restarts at 0 from the end and applies a new rate. The pipeline goes on
-    // to playing once it has prerolled there, without the window waiting for it; until then
-    // the position reads as where it restarts.
-    if (atEnd || m_rate != m_appliedRate) {
-        const int64_t from = atEnd ? 0 : std::chrono::nanoseconds(position).count();
-        m_seekSettled = false;
-        m_seekTarget = from;
-        if (!Seek(from, m_rate)) {
-            m_seekTarget = -1;
-            return GraphResult::Failed;
-        }
-        m_appliedRate = m_rate;
-    }
-    m_ended = false;
-    if (gst_element_set_state(m_graph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        return GraphResult::Failed;
-    }
-    m_state = Running;
-    return GraphResult::Ok;
-}
-
-GraphResult CQELPlaybackGraph::Pause() {
-    if (!m_ready) {
-        return GraphResult::Failed;
-    }
-    if (m_state != Running) {
-        return GraphResult::Ok;
-    }
-    gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
-    m_state = Paused;
-    return GraphResult::Ok;
-}
-
-GraphResult CQELPlaybackGraph::Stop() {
-    if (!m_ready) {
-        return GraphResult::Failed;
-    }
-    if (m_state != Running && m_state != Paused) {
-        return GraphResult::WrongState;
-    }
-    gst_element_set_state(m_graph.get(), GST_STATE_PAUSED);
-    m_state = Stopped;
-    return GraphResult::Ok;
-}
-
-GraphResult CQELPlaybackGraph::GetPosition(std::chrono::milliseconds* position) {
-    if (!m_graph || !position) {
-        return GraphResult::NoObject;
-    }
-    const auto inMs = [](int64_t ns) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ns));
-    };
-    if (m_ended && m_cachedDuration > 0) {
-        *position = inMs(m_cachedDuration);  // at the end of the stream
-        return GraphResult::Ok;
-    }
-    const int64_t target = m_seekTarget;
-    // A seek still settling reads as its target (asked without waiting). Once the pipeline says
-    // it has settled, its own position counts as soon as it can tell one: between the flush and
-    // the first picture of the new place it cannot, and would read as 0.
-    if (target >= 0 && !m_seekSettled &&
-        gst_element_get_state(m_graph.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
-        *position = inMs(target);
-        return GraphResult::Ok;
-    }
-    gint64 ns = 0;
-    const bool known = gst_element_query_position(m_graph.get(), GST_FORMAT_TIME, &ns) && ns >= 0;
-    if (target >= 0) {
-        if (!known || (ns == 0 && target > 0)) {
-            *position = inMs(target);
-            return GraphResult::Ok;
-        }
-        m_seekTarget = -1;
-    }
-    if (!known) {
-        return GraphResult::Failed;
-    }
-    *position = inMs(ns);
-    return GraphResult::Ok;
-}
-
-bool CQELPlaybackGraph::seekPending() {
-    std::chrono::milliseconds position{0};
-    GetPosition(&position);  // settles the target when the pipeline is done
-    return m_seekTarget >= 0;
-}
-
-GraphResult CQELPlaybackGraph::GetDuration(std::chrono::milliseconds* duration) {
-    if (!m_graph || !duration) {
-        return GraphResult::NoObject;
-    }
-    if (m_cachedDuration != 0) {
-        *duration = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::nanoseconds(m_cachedDuration));
-        return GraphResult::Ok;
-    }
-    ++m_durationQueries;
-    gint64 ns = 0;
-    if (!gst_element_query_duration(m_graph.get(), GST_FORMAT_TIME, &ns) || ns <= 0) {
-        return GraphResult::Failed;
-    }
-    m_cachedDuration = ns;
-    *duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ns));
-    return GraphResult::Ok;
-}
-
-GraphResult CQELPlaybackGraph::SetPosition(std::chrono::milliseconds position) {
-    if (!m_graph) {
-        return GraphResult::NoObject;
-    }
-    m_ended = false;
-    const int64_t ns = std::max<int64_t>(std::chrono::nanoseconds(position).count(), 0);
-    // Asked for before the seek goes out: its settling may be reported at once.
-    m_seekSettled = false;
-    m_seekTarget = ns;
-    if (!Seek(ns, m_appliedRate)) {
-        m_seekTarget = -1;
-        return GraphResult::Failed;
-    }
-    // The seek settles on the streaming threads (a paused graph prerolls the pictures of the
-    // new position and shows them); until then the position read is where the user asked to be.
-    return GraphResult::Ok;
-}
-
 GraphResult CQELPlaybackGraph::RepaintMainVideo() {
     if (!m_renderers[0] || !m_windows[0]) {
         return GraphResult::Failed;
@@ -809,14 +542,9 @@ GraphResult CQELPlaybackGraph::RepaintMainVideo() {
 
 GraphResult CQELPlaybackGraph::RepositionVideo() {
     for (int i = 0; i < 4 && i < m_channels && i < m_videoPinCount; ++i) {
-        Renderer* r = m_renderers[i].get();
-        if (!r || !r->window) {
-            continue;
+        if (CPaneRenderer* r = m_renderers[i].get()) {
+            r->FollowPane();  // the camera's next picture is made at the pane's size
         }
-        // The camera's next picture is made at that size.
-        const QSize size = r->window->PaneSize();
-        QMutexLocker lock(&r->mutex);
-        r->size = size;
     }
     return GraphResult::Ok;
 }
@@ -825,40 +553,7 @@ bool CQELPlaybackGraph::CaptureFrame(int camera, QImage& image) {
     if (camera < 0 || camera > 3 || !m_renderers[camera] || (camera >= 1 && camera >= m_channels)) {
         return false;
     }
-    Renderer* r = m_renderers[camera].get();
-    GstSampleRef native;
-    {
-        QMutexLocker lock(&r->mutex);
-        native.reset(r->native ? gst_sample_ref(r->native.get()) : nullptr);
-    }
-    if (!native) {
-        return false;
-    }
-    GstVideoInfo info;
-    bool good = false;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(native.get()))) {
-        const GstCapsRef caps(gst_caps_new_simple(
-            "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
-            GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT, GST_VIDEO_INFO_HEIGHT(&info), nullptr));
-        GError* error = nullptr;
-        const GstSampleRef converted(
-            gst_video_convert_sample(native.get(), caps.get(), GST_SECOND, &error));
-        g_clear_error(&error);
-        if (converted) {
-            GstVideoInfo out;
-            GstMapInfo map;
-            GstBuffer* buffer = gst_sample_get_buffer(converted.get());
-            if (gst_video_info_from_caps(&out, gst_sample_get_caps(converted.get())) &&
-                gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                image = QImage(map.data, GST_VIDEO_INFO_WIDTH(&out), GST_VIDEO_INFO_HEIGHT(&out),
-                               GST_VIDEO_INFO_PLANE_STRIDE(&out, 0), QImage::Format_RGB32)
-                            .copy();
-                gst_buffer_unmap(buffer, &map);
-                good = !image.isNull();
-            }
-        }
-    }
-    return good;
+    return m_renderers[camera]->Capture(image);
 }
 
 std::unique_ptr<CQELDecoderParams> CQELPlaybackGraph::Decoder(int camera) const {

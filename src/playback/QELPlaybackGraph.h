@@ -35,6 +35,8 @@ private:
 // per camera, and the sound chain, under the element names the viewer has always used. The
 // pipeline's own threads deliver pictures and messages; everything else runs on the window
 // thread. Stopped and Paused are both PAUSED underneath; the graph keeps its own state code.
+class CPaneRenderer;
+
 class CQELPlaybackGraph {
 public:
     CQELPlaybackGraph(int channels, const std::array<IQELVideoWindow*, 4>& windows);
@@ -83,7 +85,6 @@ public:
     int durationQueries() const { return m_durationQueries; }
 
 private:
-    struct Renderer;
     GraphResult BuildChains(int cameras, bool single);
     int ClassifyAudio() const;
     GraphResult AddElement(GstElement* element, GstRef<GstElement>& slot);
@@ -103,7 +104,7 @@ private:
     GstRef<GstElement> m_graph;
     std::unique_ptr<CStreamParseFilter> m_parse;
     std::array<GstRef<GstElement>, 4> m_decoder, m_converter, m_renderer;
-    std::array<std::unique_ptr<Renderer>, 4> m_renderers;
+    std::array<std::unique_ptr<CPaneRenderer>, 4> m_renderers;
     GstRef<GstElement> m_audioDecoder, m_audioRenderer;
     bool m_ready = false;
     bool m_built = false;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "playback/GstHolder.h"
+#include "playback/VideoWindow.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <QImage>
+#include <QMutex>
+#include <QSize>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace zk {
+
+// One camera's renderer: takes the decoder's pictures at their own size and makes each pane's
+// picture itself, scaling (bilinear) and converting in one pass over the small result with
+// libyuv. A size change of the pane needs no renegotiation of the graph: the next picture is
+// simply made at the new size. The last native frame is kept for capture. Its callbacks run on
+// the camera's streaming thread.
+class CPaneRenderer {
+public:
+    // window may be null (the pictures are then only kept); cancelled is the graph's flag of
+    // an abandoned open, which shows nothing.
+    CPaneRenderer(IQELVideoWindow* window, const std::atomic<bool>* cancelled);
+    CPaneRenderer(const CPaneRenderer&) = delete;
+    CPaneRenderer& operator=(const CPaneRenderer&) = delete;
+
+    // Takes the pictures of appsink, and keeps each one entering bin (the renderer's bin).
+    void Attach(GstElement* appsink, GstElement* bin);
+    // The pane changed size: the next picture is made at its new size.
+    void FollowPane();
+    // A decoded picture has arrived.
+    bool HasPicture();
+    // The last decoded picture at its own size, as 32-bit RGB.
+    bool Capture(QImage& image);
+
+private:
+    QSize PaneSize();
+    void Present(GstSample* sample);
+    static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstFlowReturn NewSample(GstAppSink* sink, gpointer data);
+    static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data);
+
+    IQELVideoWindow* m_window;
+    const std::atomic<bool>* m_cancelled;
+    QMutex m_mutex;
+    GstSampleRef m_native;         // guarded by m_mutex
+    QSize m_size;                  // the pane's size, empty while out of sight; guarded by m_mutex
+    std::vector<uint8_t> m_planes;  // the scaled picture's planes; streaming thread only
+};
+
+}  // namespace zk
