@@ -109,22 +109,12 @@ CKVFSFormatterDlg::CKVFSFormatterDlg(QWidget* parent) : QDialog(parent) {
         std::fflush(stdout);
     }
     connect(monitor, &CDriveMonitor::driveNotify, this, &CKVFSFormatterDlg::OnDriveNotify);
+    connect(&m_run, &CardFormatRun::stepDone, this, &CKVFSFormatterDlg::OnFormatStep);
+    connect(&m_run, &CardFormatRun::ended, this, &CKVFSFormatterDlg::OnFormatEnded);
     QTimer::singleShot(10, this, &CKVFSFormatterDlg::OnStart);
 }
 
-CKVFSFormatterDlg::~CKVFSFormatterDlg() {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-    EndRun();
-}
-
-void CKVFSFormatterDlg::EndRun() {
-    if (m_runFd >= 0) {
-        ::close(m_runFd);
-        m_runFd = -1;
-    }
-}
+CKVFSFormatterDlg::~CKVFSFormatterDlg() = default;
 
 void CKVFSFormatterDlg::BuildControls() {
     auto group = [this](const char* title, QRect rect) {
@@ -259,48 +249,10 @@ void CKVFSFormatterDlg::OnStart() {
 }
 
 void CKVFSFormatterDlg::ListCards() {
-    m_drives.clear();
-    QStringList refused;
-    for (const RemovableDrive& drive : EnumerateRemovableDrives()) {
-        // Never the system's disk, never a drive without a disk of its own.
-        if (GetPhysicalDriveNumber(drive) < 1) {
-            continue;
-        }
-        const CardDevice device = OpenCardDevice(QFile::encodeName(drive.diskPath).toStdString(), true);
-        if (device.fd < 0) {
-            if (errno == EACCES || errno == EPERM) {
-                refused << QString::fromStdString(device.error);
-            }
-            continue;
-        }
-        struct stat st {};
-        fstat(device.fd, &st);
-        FormatDriveEntry entry;
-        entry.driveIndex = drive.driveNumber;
-        entry.root = drive.mountPoint.endsWith('/') ? drive.mountPoint : drive.mountPoint + '/';
-        entry.displayText = entry.root;
-        entry.diskPath = QFile::encodeName(drive.diskPath);
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
-        entry.hasPrivatePartition = ZK_KvFS_Check_KvFS_partition_Fd(device.fd) != 0;
-        if (entry.hasPrivatePartition) {
-            entry.displayText += QStringLiteral(" (KVFS)");
-        }
-        KvFSMasterInfo info{};
-        if (ZK_KvFS_Get_Master_Device_Info_Fd(device.fd, &info) == 0) {
-            entry.sizeKiB = static_cast<uint64_t>(info.words[3]) * 512 / 1024;
-        }
-        ::close(device.fd);
-        m_drives.push_back(entry);
-    }
-    m_selected = 0;
-    const QString open = QFileInfo(m_openDisk).canonicalFilePath();
-    for (size_t i = 0; i < m_drives.size() && !open.isEmpty(); ++i) {
-        if (QFileInfo(QFile::decodeName(m_drives[i].diskPath)).canonicalFilePath() == open) {
-            m_selected = static_cast<int>(i);
-            break;
-        }
-    }
+    const FormatCardList cards = ListFormattableCards();
+    m_drives = cards.drives;
+    const QStringList& refused = cards.refused;
+    m_selected = PreferredCard(m_drives, m_openDisk);
     m_list->clear();
     if (m_drives.empty()) {
         m_list->addItem(tr("Insert SD-CARD then reload..."));
@@ -356,7 +308,7 @@ void CKVFSFormatterDlg::CapacityRule() {
                            : QStringLiteral("  0 MB"));
     }
     m_rule->setText(RuleText(m_plan));
-    m_format->setEnabled(m_plan.canFormat && !m_formatRunning && !m_runFinished);
+    m_format->setEnabled(m_plan.canFormat && !m_run.running() && !m_runFinished);
 }
 
 QString CKVFSFormatterDlg::RuleText(const PartitionPlan& plan) {
@@ -377,11 +329,10 @@ void CKVFSFormatterDlg::EnableAfterListing() {
     m_list->setEnabled(true);
     m_reload->setEnabled(true);
     m_close->setEnabled(true);
-    m_format->setEnabled(m_plan.canFormat && !m_formatRunning && !m_runFinished);
+    m_format->setEnabled(m_plan.canFormat && !m_run.running() && !m_runFinished);
 }
 
 void CKVFSFormatterDlg::OnClickReload() {
-    m_formatRunning = false;
     m_runFinished = false;
     ListCards();
     ApplySelection();
@@ -435,26 +386,9 @@ void CKVFSFormatterDlg::OnClickFormat() {
                        static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_close)}) {
         w->setEnabled(false);
     }
-    if (m_worker.joinable()) {
-        m_worker.join();  // the previous run has ended: it posted its outcome
-    }
-    EndRun();
-    m_runFd = device.fd;
-    m_runDisk = QFile::decodeName(entry.diskPath);
-    m_fatStart = 0;
-    m_formatRunning = true;
-    const ChosenCard picked{entry.sizeKiB, static_cast<uint64_t>(entry.device),
-                          static_cast<uint64_t>(entry.inode)};
-    const int64_t fatMB = m_plan.fatMB;
-    m_worker = std::thread([this, fd = device.fd, disk, picked, fatMB] {
-        const FormatOutcome outcome =
-            FormatCardDevice(fd, disk, fatMB, picked, [this](FormatStep step) {
-                QMetaObject::invokeMethod(this, [this, step] { OnFormatStep(step); },
-                                          Qt::QueuedConnection);
-            });
-        QMetaObject::invokeMethod(this, [this, outcome] { OnFormatEnded(outcome); },
-                                  Qt::QueuedConnection);
-    });
+    m_run.Start(device.fd, entry.diskPath, m_plan.fatMB,
+                ChosenCard{entry.sizeKiB, static_cast<uint64_t>(entry.device),
+                           static_cast<uint64_t>(entry.inode)});
 }
 
 void CKVFSFormatterDlg::OnFormatStep(FormatStep step) {
@@ -465,12 +399,9 @@ void CKVFSFormatterDlg::OnFormatStep(FormatStep step) {
 }
 
 void CKVFSFormatterDlg::OnFormatEnded(const FormatOutcome& outcome) {
-    EndRun();
-    m_formatRunning = false;
     m_runFinished = true;
     m_formatSucceeded = outcome.ok();
     if (outcome.ok()) {
-        m_fatStart = outcome.fatStartSector;
         m_status->setText(tr("Format Completed. Please reload drive list."));
         m_progress->setValue(100);
         m_list->setEnabled(true);
@@ -499,7 +430,7 @@ void CKVFSFormatterDlg::OnDriveNotify(long eventCode, const QString& path) {
 
 void CKVFSFormatterDlg::OnDriveChange(long long eventCode, const QString& path) {
     // During a run, and after a good one until "Reload", the list stays as it is.
-    if (m_formatRunning || (m_runFinished && m_formatSucceeded)) {
+    if (m_run.running() || (m_runFinished && m_formatSucceeded)) {
         return;
     }
     if (eventCode == kDriveEventMediaInserted || eventCode == kDriveEventDriveAdded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/CardFormat.h"
+#include "dialogs/formatter/FormatterModel.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -8,8 +9,6 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 class QComboBox;
@@ -18,19 +17,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace zk {
-
-// One card the formatter offers.
-struct FormatDriveEntry {
-    int driveIndex = 0;     // the drive's number
-    QString displayText;    // its root, with " (KVFS)" when the card holds a private partition
-    QString root;           // mount point with a trailing "/"
-    QByteArray diskPath;    // whole-disk device node or card image
-    bool hasPrivatePartition = false;
-    uint64_t sizeKiB = 0;
-    // The disk's identity when it was listed, checked again right before the first write.
-    dev_t device = 0;
-    ino_t inode = 0;
-};
 
 // "Format": lists the removable cards, shows the fixed partition plan of the selected one with
 // its capacity rule, and formats it on a worker thread that reports each step. Closes only through "CLOSE". The owner
@@ -46,9 +32,9 @@ public:
     void SetOpenDisk(const QString& diskPath) { m_openDisk = diskPath; }
     bool formatSucceeded() const { return m_formatSucceeded; }
     // The disk of the last run and where its FAT partition starts (in sectors).
-    QString formattedDisk() const { return m_runDisk; }
-    uint64_t fatStartSector() const { return m_fatStart; }
-    bool formatRunning() const { return m_formatRunning; }
+    QString formattedDisk() const { return m_run.disk(); }
+    uint64_t fatStartSector() const { return m_run.fatStartSector(); }
+    bool formatRunning() const { return m_run.running(); }
     const std::vector<FormatDriveEntry>& drives() const { return m_drives; }
     const PartitionPlan& plan() const { return m_plan; }
     static QRect DluRect(int x, int y, int width, int height);
@@ -88,19 +74,14 @@ private:
     void OnDriveChange(long long eventCode, const QString& path);
     void SendBusy(int busy);
     bool IsSwallowedKey(const QEvent* event) const;
-    void EndRun();
 
     std::vector<FormatDriveEntry> m_drives;
     QString m_openDisk;
     int m_selected = -1;
     PartitionPlan m_plan;
-    bool m_formatRunning = false;
     bool m_formatSucceeded = false;
     bool m_runFinished = false;  // FORMAT stays off after a run until "Reload"
-    std::thread m_worker;
-    uint64_t m_fatStart = 0;  // where the last run put the FAT partition
-    int m_runFd = -1;  // the card of the run, open for writing until the run ends
-    QString m_runDisk;
+    CardFormatRun m_run;
 
     QComboBox* m_list = nullptr;
     QLabel* m_capacity = nullptr;
