@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -143,10 +145,60 @@ TEST_F(ZkrecordTest, RefusesBadOptions) {
           QStringList{"record", "x.avi", "--codec", "vp9"},
           QStringList{"record", "x.avi", "--origin", "95,10"},
           QStringList{"record", "x.avi", "--start", "2013-05-31"},
+          QStringList{"record", "x.avi", "--channels", "2", "--video-from", "a.h264"},
+          QStringList{"record", "x.avi", "--audio", "pcm", "--audio-from", "a.aac"},
           QStringList{"card"}, QStringList{"fly"}}) {
         const auto run = Zkrecord(args);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
     }
+}
+
+// Streams another encoder made are copied into the recorder's layout as they are, each access
+// unit one chunk, with the driving records beside them.
+TEST_F(ZkrecordTest, CopiesAnotherEncodersStreams) {
+    const QString front = m_dir.filePath("front.h264");
+    const QString sound = m_dir.filePath("sound.aac");
+    const auto encode = zktest::Run(
+        "gst-launch-1.0",
+        {"-q", "videotestsrc", "pattern=smpte", "num-buffers=20", "!",
+         "video/x-raw,width=320,height=240,framerate=10/1", "!", "x264enc", "speed-preset=medium",
+         "bframes=0", "key-int-max=10", "!", "video/x-h264,stream-format=byte-stream", "!",
+         "filesink", "location=" + front, "audiotestsrc", "num-buffers=20", "!",
+         "audio/x-raw,rate=22050,channels=1", "!", "avenc_aac", "!", "aacparse", "!",
+         "audio/mpeg,stream-format=adts", "!", "filesink", "location=" + sound},
+        60000);
+    ASSERT_EQ(encode.exitCode, 0) << encode.err.constData();
+    const QString path = Record("NORMAL_20260512_083000.avi",
+                                {"--channels", "1", "--seconds", "2", "--fps", "10", "--size",
+                                 "320x240", "--video-from", front, "--audio-from", sound});
+    const QByteArray file = zktest::ReadFile(path);
+    int pictures = 0;
+    int sounds = 0;
+    for (const zktest::AviChunk& chunk : zktest::WalkChunks(file)) {
+        pictures += chunk.id == "00dc";
+        sounds += chunk.id == "01wb";
+    }
+    EXPECT_EQ(pictures, 20);
+    EXPECT_GT(sounds, 0);
+    EXPECT_FALSE(WalkTextRecords(file).empty());
+    // The picture after a keyframe is the other encoder's slice, byte for byte (the parser in
+    // front of the writer adds an access unit delimiter before it).
+    const std::vector<zktest::AviChunk> chunks = zktest::WalkChunks(file);
+    const auto picture = [](const zktest::AviChunk& c) { return c.id == "00dc"; };
+    const auto second = std::find_if(std::find_if(chunks.begin(), chunks.end(), picture) + 1,
+                                     chunks.end(), picture);
+    ASSERT_NE(second, chunks.end());
+    const qsizetype slice = second->data.lastIndexOf(QByteArray("\x00\x00\x01", 3));
+    ASSERT_GT(slice, 0);
+    const QByteArray payload = second->data.mid(slice + 3);
+    ASSERT_GT(payload.size(), 100);
+    EXPECT_TRUE(zktest::ReadFile(front).contains(payload));
+    ExpectPlays(path, {"d.video_0 ! queue ! h264parse ! avdec_h264 ! fakesink",
+                       "d.audio_0 ! queue ! aacparse ! avdec_aac ! fakesink"});
+    // The sound's own rate reaches its header (samples per second of the audio strf).
+    const qsizetype strf = file.indexOf("strf", file.indexOf("auds"));
+    ASSERT_GT(strf, 0);
+    EXPECT_EQ(Get32(file, strf + 12), 22050u);
 }
 
 TEST_F(ZkrecordTest, DemoCardWithPrivatePartition) {

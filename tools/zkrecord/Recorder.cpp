@@ -61,7 +61,24 @@ GstPadProbeReturn StampFrame(GstPad* pad, GstPadProbeInfo* info, gpointer camera
 
 QString Describe(const RecordOptions& options) {
     QString launch;
-    for (int c = 0; c < options.channels; ++c) {
+    const auto quoted = [](const QString& path) {
+        return QStringLiteral("\"%1\"").arg(QString(path).replace('\\', "\\\\").replace('"', "\\\""));
+    };
+    for (int c = 0; c < options.channels && !options.videoFrom.isEmpty(); ++c) {
+        launch += QStringLiteral(
+                      "filesrc location=%1 ! h264parse config-interval=-1 ! "
+                      "video/x-h264,stream-format=byte-stream,alignment=au ! "
+                      "appsink name=v%2 sync=false max-buffers=16 ")
+                      .arg(quoted(options.videoFrom[c]))
+                      .arg(c);
+    }
+    if (!options.audioFrom.isEmpty()) {
+        launch += QStringLiteral(
+                      "filesrc location=%1 ! aacparse ! audio/mpeg,mpegversion=4,stream-format=raw ! "
+                      "appsink name=a sync=false max-buffers=64 ")
+                      .arg(quoted(options.audioFrom));
+    }
+    for (int c = 0; c < options.channels && options.videoFrom.isEmpty(); ++c) {
         const QSize size = SizeOf(options, c);
         const int frames = static_cast<int>(std::lround(options.seconds * options.fps));
         launch += QStringLiteral(
@@ -86,7 +103,7 @@ QString Describe(const RecordOptions& options) {
         }
         launch += QStringLiteral("appsink name=v%1 sync=false max-buffers=16 ").arg(c);
     }
-    if (options.audio != RecordOptions::Audio::None) {
+    if (options.audio != RecordOptions::Audio::None && options.audioFrom.isEmpty()) {
         const int samples = 1024;
         const int buffers = static_cast<int>(
             std::ceil(options.seconds * options.audioRate / static_cast<double>(samples)));
@@ -178,7 +195,10 @@ bool RecordRecording(const QString& path, const RecordOptions& options, QString*
         return false;
     };
     if (options.channels < 1 || options.channels > 4 || options.sizes.empty() ||
-        options.fps < 1 || options.seconds <= 0) {
+        options.fps < 1 || options.seconds <= 0 ||
+        (!options.videoFrom.isEmpty() && options.videoFrom.size() != options.channels) ||
+        (!options.audioFrom.isEmpty() && options.audio != RecordOptions::Audio::Aac) ||
+        (!options.videoFrom.isEmpty() && options.codec != "H264")) {
         return fail(QStringLiteral("invalid recording options"));
     }
     InitGStreamer();
@@ -192,20 +212,24 @@ bool RecordRecording(const QString& path, const RecordOptions& options, QString*
 
     std::vector<Branch> branches;
     for (int c = 0; c < options.channels; ++c) {
-        ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), ("src" + std::to_string(c)).c_str()));
-        GstPad* pad = gst_element_get_static_pad(source.get(), "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, StampFrame, GINT_TO_POINTER(c + 1),
-                          nullptr);
-        gst_object_unref(pad);
+        // The test pictures carry their frame number; pictures from elsewhere stay as they are.
+        if (options.videoFrom.isEmpty()) {
+            ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), ("src" + std::to_string(c)).c_str()));
+            GstPad* pad = gst_element_get_static_pad(source.get(), "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, StampFrame, GINT_TO_POINTER(c + 1),
+                              nullptr);
+            gst_object_unref(pad);
+        }
         ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), ("v" + std::to_string(c)).c_str()));
         branches.push_back({GST_APP_SINK(sink.get()), c, nullptr, false, 0,
                             static_cast<uint64_t>(options.fps), 1});
     }
+    int audioRate = options.audioRate;
     if (options.audio != RecordOptions::Audio::None) {
         ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "a"));
         const bool aac = options.audio == RecordOptions::Audio::Aac;
         branches.push_back({GST_APP_SINK(sink.get()), -1, nullptr, false, 0,
-                            static_cast<uint64_t>(options.audioRate), aac ? 1024u : 1u});
+                            static_cast<uint64_t>(audioRate), aac ? 1024u : 1u});
     }
     // The bin keeps the sinks alive for as long as the pipeline lives.
 
@@ -236,8 +260,16 @@ bool RecordRecording(const QString& path, const RecordOptions& options, QString*
     std::optional<zk::AviAudioStream> audio;
     if (options.audio != RecordOptions::Audio::None) {
         zk::AviAudioStream a;
-        a.sampleRate = options.audioRate;
+        a.sampleRate = audioRate;
         a.channels = 1;
+        // Sound from elsewhere has its own rate and channels.
+        if (const GstCaps* caps = gst_sample_get_caps(branches.back().pending.get());
+            caps && !options.audioFrom.isEmpty()) {
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(s, "rate", &a.sampleRate);
+            gst_structure_get_int(s, "channels", &a.channels);
+            branches.back().unitsPerSecond = static_cast<uint64_t>(std::max(1, a.sampleRate));
+        }
         if (options.audio == RecordOptions::Audio::Aac) {
             a.format = zk::AviAudioStream::Format::Aac;
             a.audioSpecificConfig = CodecData(branches.back().pending.get());

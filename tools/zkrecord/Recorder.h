@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,6 +24,10 @@ struct RecordOptions {
     zk::DrivingOptions driving;
     zk::AviDamage damage;   // a power loss while recording
     int cutPercent = -1;    // or: keep this percentage of the finished file
+    // Pictures and sound another encoder made, copied as they are instead of encoded here: one
+    // H.264 elementary stream (Annex B) per camera, and ADTS AAC for the sound.
+    QStringList videoFrom;
+    QString audioFrom;
 };
 
 // Encodes the cameras and the sound with GStreamer and writes them, with the driving records,

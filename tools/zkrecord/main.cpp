@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "                [--gps route|none] [--empty-text] [--origin LAT,LON]\n"
     "                [--start YYYYMMDD_HHMMSS]\n"
     "                [--cut BYTES|PERCENT%] [--no-index] [--zero-sizes]\n"
+    "                [--video-from A.h264[,B.h264...] [--audio-from SOUND.aac]]\n"
     "       zkrecord card DIR [--kvfs-image IMG --size-mb N] [--count N] [--fat]\n"
     "                [--seconds S] [--size ...] [--fps N] [--codec ...] [--audio ...]\n"
     "                [--start YYYYMMDD_HHMMSS]\n";
@@ -142,6 +143,19 @@ bool ParseRecording(Arguments& args, RecordOptions& r, QString* error) {
     r.preset = args.Take("--preset", "ultrafast");
     if (!kPresets.contains(r.preset)) {
         *error = "--preset: one of " + kPresets.join(", ");
+        return false;
+    }
+    const QString videoFrom = args.Take("--video-from");
+    if (!videoFrom.isEmpty()) {
+        r.videoFrom = videoFrom.split(',');
+        if (r.videoFrom.size() != r.channels || r.codec != "H264") {
+            *error = "--video-from: one H.264 stream per camera (--channels)";
+            return false;
+        }
+    }
+    r.audioFrom = args.Take("--audio-from");
+    if (!r.audioFrom.isEmpty() && r.audio != RecordOptions::Audio::Aac) {
+        *error = "--audio-from: AAC sound (--audio aac)";
         return false;
     }
     const QString start = args.Take("--start");
