@@ -232,11 +232,11 @@ int CQELFileManager::CopySelected(int row) {
 int CQELFileManager::copy2DesktopAll(int count) {
     const QString folder = WithSlashFolder();
     CreateFolderPath(folder);
-    g_logMessage = QStringLiteral("[%1, %2] save path [%3]")
-                       .arg(QStringLiteral("CQELFileManager::copy2DesktopAll"))
-                       .arg(__LINE__)
-                       .arg(folder);
-    WriteDebugLog();
+    // Runs on the window's export worker: its entry is its own.
+    WriteDebugLogEntry(QStringLiteral("[%1, %2] save path [%3]")
+                           .arg(QStringLiteral("CQELFileManager::copy2DesktopAll"))
+                           .arg(__LINE__)
+                           .arg(folder));
     m_cancelRequested = false;
     for (int i = 0; i < count; ++i) {
         // The user may stop between files; what was copied stays.
@@ -259,17 +259,11 @@ int CQELFileManager::copy2DesktopAll(int count) {
         if (copied != COPY_DONE) {
             return COPY_FAILED;
         }
-        PumpMessages();
+        if (m_betweenExports) {
+            m_betweenExports();
+        }
     }
     return COPY_DONE;
-}
-
-void CQELFileManager::PumpMessages() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 }
 
 QString CQELFileManager::MakeUniquePath(const QString& path) {

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -125,12 +126,17 @@ public:
     QString GetSaveFolder() const { return m_saveFolder; }
     int CopySelected(int row);
     // Answers COPY_DONE, COPY_FAILED, or COPY_CANCELED when RequestCancel came between files.
+    // May run on a worker while the catalogue stays as it is; the window runs it on one.
     int copy2DesktopAll(int count);
-    // Called before each recording of copy2DesktopAll with its position from 1.
+    // Called before each recording of copy2DesktopAll with its position from 1, on the thread
+    // that runs it.
     void SetExportProgress(std::function<void(int done)> progress) {
         m_exportProgress = std::move(progress);
     }
-    // Asked while copy2DesktopAll runs (its message pumping lets the window take the request).
+    // Called by copy2DesktopAll after each recording, before it looks for a cancel: a window
+    // that runs it on a worker waits here until it has taken what the user did meanwhile.
+    void SetBetweenExports(std::function<void()> caughtUp) { m_betweenExports = std::move(caughtUp); }
+    // Asked while copy2DesktopAll runs (any thread).
     void RequestCancel() { m_cancelRequested = true; }
     // Empty when no free name can be found (a name that cannot be looked at, or none free).
     static QString MakeUniquePath(const QString& path);
@@ -159,7 +165,6 @@ private:
     QString PrivateDestination(const RecordingEntry& recording) const;
     QString WithSlashFolder() const;
     static constexpr int kCopyBlockSize = 262144;
-    static void PumpMessages();
 
     struct Folder {
         QString name;
@@ -186,8 +191,9 @@ private:
     QString m_saveFolder;
     std::vector<QString> m_written;
     QString m_lastError;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested{false};
     std::function<void(int)> m_exportProgress;
+    std::function<void()> m_betweenExports;
 };
 
 // A moment as a date and time in the PC's local time.

@@ -223,34 +223,58 @@ void CZkViewerDlg::OnClickSaveAll() {
         QMessageBox::Yes) {
         return;
     }
-    const bool paused = m_session->PauseForDialog();
+    if (m_exportWorker.joinable()) {
+        return;  // one at a time
+    }
+    m_exportResume = m_session->PauseForDialog();
     const int count = m_list->topLevelItemCount();
     m_progress->setRange(0, count);
     m_progress->setValue(0);
     m_progress->show();
     m_exporting = true;  // Escape now cancels between files
     // The catalogue must not change under the export: nothing opens, formats or refills the
-    // list until it returns.
-    std::vector<std::pair<QWidget*, bool>> locked;
+    // list until it has ended.
     std::vector<QWidget*> lock{button(Control::Open), button(Control::Format),
                                button(Control::Settings), button(Control::Save), m_list,
                                button(Control::Previous), button(Control::Next)};
     for (QRadioButton* radio : m_typeRadios) {
         lock.push_back(radio);
     }
+    m_exportLocked.clear();
     for (QWidget* w : lock) {
-        locked.emplace_back(w, w->isEnabled());
+        m_exportLocked.emplace_back(w, w->isEnabled());
         w->setEnabled(false);
     }
     m_fileManager.SetSaveFolder(m_savePath);
-    const int result = m_fileManager.copy2DesktopAll(count);
-    for (const auto& [w, enabled] : locked) {
+    // The copies run on a worker: the window keeps painting, playing and taking Escape.
+    m_exportWorker = std::thread([this, count] {
+        m_exportResult = m_fileManager.copy2DesktopAll(count);
+        QMetaObject::invokeMethod(this, &CZkViewerDlg::EndSaveAll, Qt::QueuedConnection);
+    });
+}
+
+void CZkViewerDlg::EndSaveAll() {
+    if (!m_exportWorker.joinable()) {
+        return;  // already ended
+    }
+    {
+        std::lock_guard lock(m_exportMutex);
+        m_exportStopping = true;  // a worker still between files goes on to its end
+    }
+    m_exportCaughtUp.notify_all();
+    m_exportWorker.join();
+    {
+        std::lock_guard lock(m_exportMutex);
+        m_exportStopping = false;
+    }
+    for (const auto& [w, enabled] : m_exportLocked) {
         w->setEnabled(enabled);
     }
+    m_exportLocked.clear();
     m_exporting = false;
-    ReportCopy(result, false);
+    ReportCopy(m_exportResult, false);
     m_progress->hide();
-    m_session->ResumeAfterDialog(paused);
+    m_session->ResumeAfterDialog(m_exportResume);
 }
 
 void CZkViewerDlg::ReportCopy(int result, bool withPath) {

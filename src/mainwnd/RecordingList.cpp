@@ -204,6 +204,11 @@ void CZkViewerDlg::OnDriveNotify(long eventCode, const QString& path) {
     if (removed != root && path != QString::fromLocal8Bit(drive->diskPath)) {
         return;
     }
+    // Saving all from the card stops at once: its copies fail without the card.
+    if (m_exportWorker.joinable()) {
+        m_fileManager.RequestCancel();
+        EndSaveAll();
+    }
     CQELDialogs::Message(this, windowTitle(),
                          tr("선택된 drive가 제거되었습니다. drive를 다시 선택하여 주세요."),
                          CQELDialogs::Information);

@@ -111,6 +111,16 @@ CZkViewerDlg::~CZkViewerDlg() {
     if (m_evidenceWorker.joinable()) {
         m_evidenceWorker.join();
     }
+    // So does saving all, between two files.
+    if (m_exportWorker.joinable()) {
+        m_fileManager.RequestCancel();
+        {
+            std::lock_guard lock(m_exportMutex);
+            m_exportStopping = true;
+        }
+        m_exportCaughtUp.notify_all();
+        m_exportWorker.join();
+    }
     m_session.reset();
     m_player.Close();
 }
@@ -167,7 +177,11 @@ void CZkViewerDlg::OnInitDialog() {
 void CZkViewerDlg::PrepareFileManager() {
     m_shell = std::make_unique<ShellDialogs>(this);
     m_fileManager.SetOwner(this);
-    m_fileManager.SetExportProgress([this](int done) { m_progress->setValue(done); });
+    // Saving all reports from its worker, and waits each time until the window has shown it
+    // and taken what came before, so an Escape pressed during a copy stops the next one.
+    m_fileManager.SetExportProgress(
+        [this](int done) { OnWindowThread([this, done] { m_progress->setValue(done); }); });
+    m_fileManager.SetBetweenExports([this] { OnWindowThread([] {}); });
     m_fileManager.SetShell(m_shell.get());
     const CViewerConfig& config = *CViewerConfig::GetInstance();
     for (int i = 0; i < config.folderCount(); ++i) {
@@ -190,6 +204,23 @@ void CZkViewerDlg::PrepareFileManager() {
     }
     m_fileManager.SetDescendOnDrives((config.flags() & CViewerConfig::FLAG_RECURSIVE_REMOVAL) != 0);
     m_fileManager.SetDescendInFolders((config.flags() & CViewerConfig::FLAG_RECURSIVE_DESKTOP) != 0);
+}
+
+void CZkViewerDlg::OnWindowThread(const std::function<void()>& call) {
+    std::unique_lock lock(m_exportMutex);
+    const uint64_t asked = ++m_exportAsked;
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked, call] {
+            call();
+            {
+                std::lock_guard taken(m_exportMutex);
+                m_exportTaken = std::max(m_exportTaken, asked);
+            }
+            m_exportCaughtUp.notify_all();
+        },
+        Qt::QueuedConnection);
+    m_exportCaughtUp.wait(lock, [&] { return m_exportTaken >= asked || m_exportStopping; });
 }
 
 void CZkViewerDlg::CheckOutsideFilters() {

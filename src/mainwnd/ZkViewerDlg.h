@@ -14,7 +14,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -180,6 +183,12 @@ private:
     void OnClickSettings();
     void OnClickSave();
     void OnClickSaveAll();
+    // Saving all ended (or must end now, the card being gone): the worker is joined and the
+    // window unlocked; once only.
+    void EndSaveAll();
+    // From the export worker: runs call on the window thread and waits until it has run (or
+    // the window stops waiting for the worker).
+    void OnWindowThread(const std::function<void()>& call);
     void OnClickCapture();
     void ReportCopy(int result, bool withPath);
     void OnClickExportEvidence();
@@ -235,6 +244,17 @@ private:
     QString m_capturePath;
     int m_busy = 0;
     bool m_exporting = false;
+    std::thread m_exportWorker;  // saving all recordings
+    std::atomic<int> m_exportResult{0};
+    std::vector<std::pair<QWidget*, bool>> m_exportLocked;  // controls and their state before
+    bool m_exportResume = false;  // playback was paused for it
+    // The worker waits after each file until the window has taken the events before it (an
+    // Escape pressed during a copy stops the next one), or until the window goes.
+    std::mutex m_exportMutex;
+    std::condition_variable m_exportCaughtUp;
+    uint64_t m_exportAsked = 0;   // guarded by m_exportMutex
+    uint64_t m_exportTaken = 0;   // guarded by m_exportMutex
+    bool m_exportStopping = false;  // guarded by m_exportMutex
     uint32_t m_gsensorPosition = 0;
     double m_positionLatitude = 0;
     double m_positionLongitude = 0;

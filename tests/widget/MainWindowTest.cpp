@@ -951,6 +951,8 @@ void MainWindowTest::savingRecordingsOfACard() {
     };
     CQELDialogs::QueueAnswer({QMessageBox::Yes, std::nullopt, {}});
     saveAll();
+    // The copies run on a worker: the command returns at once, with the window still usable.
+    QVERIFY(bar->isVisible());
     QTRY_VERIFY(!bar->isVisible());
     QCOMPARE(progress, (std::vector<int>{0, 1, 2, 3}));
     QCOMPARE(QDir(home.path()).entryList({"*.avi"}).size(), 4);

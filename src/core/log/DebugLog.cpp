@@ -2,6 +2,7 @@
 
 #include "core/folders/AppFolders.h"
 
+#include <mutex>
 #include <QFile>
 
 #include <fcntl.h>
@@ -94,6 +95,12 @@ int OpenDebugLogAt(const QString& path) {
 }
 
 int WriteDebugLog() {
+    return WriteDebugLogEntry(g_logMessage);
+}
+
+int WriteDebugLogEntry(const QString& message) {
+    static std::mutex writing;
+    const std::lock_guard lock(writing);
     if (s_logPath.isEmpty()) {
         return 1;
     }
@@ -102,7 +109,7 @@ int WriteDebugLog() {
         return 1;
     }
     const QDateTime now = s_clock ? s_clock() : QDateTime::currentDateTime();
-    QByteArray entry = ToUtf16Le(FormatLogTimeStamp(now) + g_logMessage);
+    QByteArray entry = ToUtf16Le(FormatLogTimeStamp(now) + message);
     entry.append("\r\0\n\0", 4);
     const bool ok = ::lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, entry);
     ::close(fd);

@@ -10,8 +10,9 @@
 // start-up, one time-stamped line per notable event. Nothing in the viewer reads it; it is for
 // diagnosing a problem on a user's PC.
 //
-// Thread rule: every caller runs on the UI thread. g_logMessage is shared, so a caller formats
-// it and calls WriteDebugLog with nothing in between.
+// Thread rule: g_logMessage is the UI thread's: a caller there formats it and calls
+// WriteDebugLog with nothing in between. Other threads write their entries with
+// WriteDebugLogEntry; entries never interleave.
 
 namespace zk {
 
@@ -28,6 +29,8 @@ int OpenDebugLogAt(const QString& path);
 // entry is on disk when the call returns. Returns 0 on success, 1 when the file cannot be
 // opened (the entry is lost).
 int WriteDebugLog();
+// The same with an entry of its own, for any thread.
+int WriteDebugLogEntry(const QString& entry);
 
 // Path set by the last OpenDebugLog; empty before.
 QString DebugLogPath();
