@@ -20,5 +20,6 @@ for variant in "" "--no-index" "--zero-sizes" "--cut 40%"; do
     $variant
 done
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root/src" \
-  "$root/bench/fuzz_avi.cpp" "$root/src/playback/AviFile.cpp" -o "$work/fuzz_avi"
+  "$root/bench/fuzz_avi.cpp" "$root/src/playback/AviFile.cpp" "$root/src/avi/RiffChunks.cpp" \
+  -o "$work/fuzz_avi"
 "$work/fuzz_avi" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=65536 -rss_limit_mb=1024 "$work/corpus"

@@ -21,6 +21,6 @@ for variant in "" "--no-index" "--zero-sizes" "--cut 40%" "--codec mjpeg --audio
 done
 # shellcheck disable=SC2046
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I"$root/src" \
-  $(pkg-config --cflags Qt6Core) "$root/bench/fuzz_repair.cpp" "$root/src/repair/AviRepair.cpp" \
+  $(pkg-config --cflags Qt6Core) "$root/bench/fuzz_repair.cpp" "$root/src/repair/AviRepair.cpp" "$root/src/avi/RiffChunks.cpp" \
   $(pkg-config --libs Qt6Core) -o "$work/fuzz_repair"
 "$work/fuzz_repair" -max_total_time="$seconds" ${ZK_FUZZ_SEED:+-seed=$ZK_FUZZ_SEED} -max_len=65536 -rss_limit_mb=2048 "$work/corpus"
