@@ -28,10 +28,10 @@ int Number(const QString& text, qsizetype at, int width) {
 
 }  // namespace
 
-QString MakeNameFromFileTime(std::chrono::system_clock::time_point fileTime, int64_t offsetMs,
+QString MakeNameFromFileTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
                              bool local) {
     const int64_t ms =
-        std::chrono::floor<std::chrono::milliseconds>(fileTime.time_since_epoch()).count() + offsetMs;
+        std::chrono::floor<std::chrono::milliseconds>(created.time_since_epoch()).count() + offsetMs;
     QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     if (local) {
         t = t.toLocalTime();

@@ -10,9 +10,9 @@
 
 namespace zk {
 
-// "%d%02d%02d_%02d%02d%02d" of a file's time plus offsetMs, in UTC, or in the PC's local time
-// when local is set.
-QString MakeNameFromFileTime(std::chrono::system_clock::time_point fileTime, int64_t offsetMs,
+// "%d%02d%02d_%02d%02d%02d" of when a recording was made plus offsetMs, in UTC, or in the PC's
+// local time when local is set.
+QString MakeNameFromFileTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
                              bool local);
 
 // The recorder's clock from a recording name (YYYYMMDD_HHMMSS after the first "_", or at the

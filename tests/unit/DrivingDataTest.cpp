@@ -210,7 +210,7 @@ TEST(DrivingData, LookupTakesTheFirstFixAfterThePosition) {
     EXPECT_EQ(data.FindFix(0), nullptr);
 }
 
-TEST(CaptureNames, FromFileTimeAndFromName) {
+TEST(CaptureNames, FromCreationTimeAndFromName) {
     // A PC at UTC+9 (POSIX spells the offset with the opposite sign).
     setenv("TZ", "KST-9", 1);
     tzset();
