@@ -213,7 +213,7 @@ void PlaybackSession::JumpToEvent(bool forward) {
     }
 }
 
-void PlaybackSession::Stop() {
+void PlaybackSession::Forget() {
     m_tick.stop();
     m_openTimer.stop();  // a next row asked for at the end does not open after a stop
     Close();
@@ -221,16 +221,15 @@ void PlaybackSession::Stop() {
     // The recording is gone: so are its driving data and its events.
     m_textData.Clear();
     m_events.clear();
+}
+
+void PlaybackSession::Stop() {
+    Forget();
     emit stopped();
 }
 
 void PlaybackSession::Reset() {
-    m_tick.stop();
-    m_openTimer.stop();
-    Close();
-    m_row = -1;
-    m_textData.Clear();
-    m_events.clear();
+    Forget();
     m_engine.SetVolume(0x7FFF);
 }
 

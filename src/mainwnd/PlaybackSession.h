@@ -115,6 +115,8 @@ private:
     void Finish();
     void OnError(const QString& message);
     void Close();
+    // Nothing open, no row, no driving data.
+    void Forget();
 
     IPlaybackEngine& m_engine;
     IPlaylist& m_playlist;

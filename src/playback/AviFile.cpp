@@ -18,14 +18,6 @@ constexpr uint64_t kMaxChunks = 4u << 20;      // bounded walk for hostile files
 constexpr int kMaxStreams = 16;
 constexpr uint32_t kMaxIndexBytes = 256u << 20;  // 16 million entries
 
-uint32_t Le32(const uint8_t* p) {
-    return RiffLe32(p);
-}
-
-bool Is(const uint8_t* p, const char* id) {
-    return RiffIs(p, id);
-}
-
 bool ReadExact(const AviSource& s, uint64_t offset, void* buffer, size_t length) {
     if (offset > s.size || length > s.size - offset) {
         return false;
@@ -54,26 +46,26 @@ void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo
         const uint32_t chunkSize = c.size;
         if (c.Is("strh") && chunkSize >= 48) {
             haveHeader = true;
-            if (Is(body, "vids")) {
+            if (RiffIs(body, "vids")) {
                 stream.type = AviStream::Type::Video;
-            } else if (Is(body, "auds")) {
+            } else if (RiffIs(body, "auds")) {
                 stream.type = AviStream::Type::Audio;
-            } else if (Is(body, "txts")) {
+            } else if (RiffIs(body, "txts")) {
                 stream.type = AviStream::Type::Text;
             }
             std::memcpy(stream.handler, body + 4, 4);
-            stream.scale = Le32(body + 20);
-            stream.rate = Le32(body + 24);
-            stream.length = Le32(body + 32);
+            stream.scale = RiffLe32(body + 20);
+            stream.rate = RiffLe32(body + 24);
+            stream.length = RiffLe32(body + 32);
         } else if (c.Is("strf")) {
             if (stream.type == AviStream::Type::Video && chunkSize >= 40) {
-                stream.width = static_cast<int>(Le32(body + 4));
-                stream.height = static_cast<int>(Le32(body + 8));
+                stream.width = static_cast<int>(RiffLe32(body + 4));
+                stream.height = static_cast<int>(RiffLe32(body + 8));
                 std::memcpy(stream.handler, body + 16, 4);
             } else if (stream.type == AviStream::Type::Audio && chunkSize >= 14) {
                 stream.formatTag = RiffLe16(body);
                 stream.channels = RiffLe16(body + 2);
-                stream.sampleRate = Le32(body + 4);
+                stream.sampleRate = RiffLe32(body + 4);
             }
         }
     });
@@ -86,7 +78,7 @@ void ParseStreamList(const uint8_t* p, size_t size, uint64_t listOffset, AviInfo
 void ParseHeaderList(const uint8_t* p, size_t size, uint64_t base, AviInfo& info) {
     WalkInMemory(p, size, 4 /* after "hdrl" */, [&](const RiffChunk& c, const uint8_t* body) {
         if (c.Is("avih") && c.size >= 4) {
-            info.microSecPerFrame = Le32(body);
+            info.microSecPerFrame = RiffLe32(body);
         } else if (c.IsList("strl") && c.size >= 4) {
             ParseStreamList(body + 4, c.size - 4, base + c.offset, info);
         }
@@ -123,7 +115,7 @@ bool ParseTextChunk(const uint8_t* payload, size_t size, AviTextRecord& record) 
     if (size < 5 || size - 4 > kMaxTextRecord) {
         return false;
     }
-    record.stampMs = Le32(payload);
+    record.stampMs = RiffLe32(payload);
     record.bytes.assign(reinterpret_cast<const char*>(payload + 4), size - 4);
     return true;
 }
@@ -134,7 +126,7 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     if (!ReadExact(source, 0, head, sizeof head)) {
         return source.size >= 12 ? AviParse::ReadError : AviParse::NotAvi;
     }
-    if (!Is(head, "RIFF") || !Is(head + 8, "AVI ")) {
+    if (!RiffIs(head, "RIFF") || !RiffIs(head + 8, "AVI ")) {
         return AviParse::NotAvi;
     }
     // Top-level chunks: the RIFF size may be 0 (a recording cut by power loss), so the file's
@@ -226,7 +218,7 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     if (info.indexOffset == 0 && info.moviEnd + 8 <= source.size) {
         const uint64_t after = info.moviEnd + (info.moviEnd & 1);
         uint8_t head8[8];
-        if (ReadExact(source, after, head8, 8) && Is(head8, "idx1")) {
+        if (ReadExact(source, after, head8, 8) && RiffIs(head8, "idx1")) {
             info.indexOffset = after;
         }
     }
@@ -237,7 +229,7 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     if (!ReadExact(source, info.indexOffset, indexHead, 8)) {
         return AviParse::Ok;
     }
-    const uint32_t indexSize = Le32(indexHead + 4);
+    const uint32_t indexSize = RiffLe32(indexHead + 4);
     if (indexSize % 16 != 0 || indexSize > kMaxIndexBytes ||
         info.indexOffset + 8 + indexSize > source.size) {
         return AviParse::Ok;
@@ -250,7 +242,7 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
     size_t entry = 0;
     const size_t entries = index.size() / 16;
     auto skipGroups = [&] {
-        while (entry < entries && Is(&index[entry * 16], "rec ")) {
+        while (entry < entries && RiffIs(&index[entry * 16], "rec ")) {
             ++entry;
         }
     };
@@ -259,17 +251,17 @@ AviParse ParseAvi(const AviSource& source, AviInfo& info) {
         info.indexMatches = entry == entries && chunks.empty();
         return AviParse::Ok;
     }
-    const uint64_t first = Le32(&index[entry * 16 + 8]);
+    const uint64_t first = RiffLe32(&index[entry * 16 + 8]);
     const uint64_t base = first + (info.moviStart - 4) == chunks[0].offset ? info.moviStart - 4 : 0;
     bool matches = true;
     size_t c = 0;
     for (; entry < entries && matches; ++entry) {
         const uint8_t* e = &index[entry * 16];
-        if (Is(e, "rec ")) {
+        if (RiffIs(e, "rec ")) {
             continue;
         }
-        matches = c < chunks.size() && Le32(e) == chunks[c].id &&
-                  base + Le32(e + 8) == chunks[c].offset && Le32(e + 12) == chunks[c].size;
+        matches = c < chunks.size() && RiffLe32(e) == chunks[c].id &&
+                  base + RiffLe32(e + 8) == chunks[c].offset && RiffLe32(e + 12) == chunks[c].size;
         ++c;
     }
     info.indexMatches = matches && c == chunks.size();

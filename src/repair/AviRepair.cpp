@@ -32,18 +32,6 @@ constexpr uint32_t kMaxHeaderList = 4u * 1024 * 1024;  // hdrl of a recording is
 constexpr size_t kInspect = 64 * 1024;  // bytes of a video chunk searched for a keyframe
 constexpr size_t kBufferSize = 1 << 20;
 
-uint32_t Get32(const uint8_t* p) {
-    return RiffLe32(p);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    RiffPut32(p, v);
-}
-
-bool Is(const uint8_t* p, const char* fourcc) {
-    return RiffIs(p, fourcc);
-}
-
 // Sequential reads through one large buffer.
 class Reader {
 public:
@@ -257,10 +245,6 @@ struct StreamState {
     bool IsText() const { return fccType == "txts"; }
 };
 
-int ChunkStream(const uint8_t* id) {
-    return RiffStreamNumber(id);
-}
-
 // Whether the two type letters of a data chunk ID belong to the stream's kind: "dc" or "db" for
 // pictures, "wb" for sound, "tx" for the text records; other kinds, two lowercase letters.
 bool ChunkTypeFits(const StreamState& stream, const uint8_t* type) {
@@ -333,12 +317,12 @@ public:
         readAt = reader->ReadAt();
 
         uint8_t riff[12];
-        if (!reader->Read(riff, 12) || !Is(riff, "RIFF") || !Is(riff + 8, "AVI ")) {
+        if (!reader->Read(riff, 12) || !RiffIs(riff, "RIFF") || !RiffIs(riff + 8, "AVI ")) {
             return Nothing(QStringLiteral("not an AVI recording"));
         }
-        if (Get32(riff + 4) == 0) {
+        if (RiffLe32(riff + 4) == 0) {
             report.damage << QStringLiteral("RIFF size is zero");
-        } else if (uint64_t(Get32(riff + 4)) + 8 != fileSize) {
+        } else if (uint64_t(RiffLe32(riff + 4)) + 8 != fileSize) {
             report.damage << QStringLiteral("RIFF size does not match the file");
         }
         return std::nullopt;
@@ -423,7 +407,7 @@ public:
                     stream->fccType = QByteArray(reinterpret_cast<const char*>(c + 8), 4);
                     stream->handler = QByteArray(reinterpret_cast<const char*>(c + 12), 4);
                     stream->strhOffset = p + 8;
-                    stream->sampleSize = Get32(c + 8 + 44);
+                    stream->sampleSize = RiffLe32(c + 8 + 44);
                 } else if (chunk.Is("strf") && stream && stream->fccType == "vids" && size >= 20) {
                     stream->handler = QByteArray(reinterpret_cast<const char*>(c + 8 + 16), 4);
                 }
@@ -482,7 +466,7 @@ public:
         // Headers first, completed at the end.
         const uint8_t riffHead[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
         uint8_t hdrlHead[12] = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'h', 'd', 'r', 'l'};
-        Put32(hdrlHead + 4, static_cast<uint32_t>(hdrl.size() + 4));
+        RiffPut32(hdrlHead + 4, static_cast<uint32_t>(hdrl.size() + 4));
         const uint8_t moviHead[12] = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'm', 'o', 'v', 'i'};
         moviListAt = hdrlAt + 12 + hdrl.size() + (hdrl.size() & 1);
         if (output) {
@@ -524,7 +508,7 @@ public:
             const uint32_t size = c.size;
             uint8_t head[8];  // the header as it is copied out
             std::memcpy(head, c.id, 4);
-            Put32(head + 4, size);
+            RiffPut32(head + 4, size);
             if (c.Is("LIST")) {
                 if (c.IsList("rec ")) {
                     pos += 12;  // the chunks of a rec group are taken one by one
@@ -537,18 +521,18 @@ public:
                 pos += 8 + uint64_t(size) + (size & 1);
                 continue;
             }
-            if (Is(head, "JUNK")) {
+            if (RiffIs(head, "JUNK")) {
                 if (uint64_t(size) + 8 > moviEnd - pos) {
                     break;
                 }
                 pos += 8 + uint64_t(size) + (size & 1);
                 continue;
             }
-            if (Is(head, "idx1")) {
+            if (RiffIs(head, "idx1")) {
                 sawIndex = true;
                 break;  // the end of movi in a file whose sizes were lost
             }
-            if (head[0] == 'i' && head[1] == 'x' && ChunkStream(head + 2) >= 0) {
+            if (head[0] == 'i' && head[1] == 'x' && RiffStreamNumber(head + 2) >= 0) {
                 // A standard index chunk of a large-file recording: the new idx1 replaces it.
                 if (uint64_t(size) + 8 > moviEnd - pos) {
                     report.cutAt = pos;
@@ -557,7 +541,7 @@ public:
                 pos += 8 + uint64_t(size) + (size & 1);
                 continue;
             }
-            const int number = ChunkStream(head);
+            const int number = RiffStreamNumber(head);
             if (number < 0 || number >= static_cast<int>(streams.size())) {
                 report.cutAt = pos;  // not a data chunk: the rest cannot be trusted
                 break;
@@ -601,7 +585,7 @@ public:
                 flags = key ? kIndexKeyFrame : 0;
             } else if (stream.IsText()) {
                 if (size >= 5) {
-                    stream.lastStamp = std::max(stream.lastStamp, Get32(chunk.data()));
+                    stream.lastStamp = std::max(stream.lastStamp, RiffLe32(chunk.data()));
                 }
             }
             if (keep) {
@@ -614,9 +598,9 @@ public:
                     const uint64_t at = writer->written() - (moviListAt + 8);  // from the "movi" fourcc
                     uint8_t entry[16];
                     std::memcpy(entry, head, 4);
-                    Put32(entry + 4, flags);
-                    Put32(entry + 8, static_cast<uint32_t>(at));
-                    Put32(entry + 12, size);
+                    RiffPut32(entry + 4, flags);
+                    RiffPut32(entry + 8, static_cast<uint32_t>(at));
+                    RiffPut32(entry + 12, size);
                     writeOk = writeOk && std::fwrite(entry, 16, 1, indexFile) == 1;
                     ++indexEntries;
                     writeOk = writeOk && writer->Write(head, 8) && writer->Write(chunk.data(), inspect);
@@ -653,8 +637,8 @@ public:
             uint64_t at = moviEnd == fileSize ? pos : moviEnd + (moviEnd & 1);
             uint8_t head[8];
             reader->Seek(at);
-            if (at + 8 <= fileSize && reader->Read(head, 8) && Is(head, "idx1")) {
-                const uint32_t entries = Get32(head + 4) / 16;
+            if (at + 8 <= fileSize && reader->Read(head, 8) && RiffIs(head, "idx1")) {
+                const uint32_t entries = RiffLe32(head + 4) / 16;
                 uint64_t whole = 0;
                 for (const StreamState& s : streams) {
                     whole += s.chunks + s.dropped;
@@ -706,7 +690,7 @@ public:
     RepairResult Finish() {
         const uint64_t moviListEnd = writer->written();
         uint8_t idxHead[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
-        Put32(idxHead + 4, static_cast<uint32_t>(indexEntries * 16));
+        RiffPut32(idxHead + 4, static_cast<uint32_t>(indexEntries * 16));
         bool writeOk = writer->Write(idxHead, 8);
         std::rewind(indexFile);
         for (uint64_t left = indexEntries * 16; writeOk && left > 0;) {
@@ -722,11 +706,11 @@ public:
                                                   : QStringLiteral("cannot write the repaired file");
             return RepairResult::Failed;
         }
-        Put32(hdrl.data() + avih + 12, Get32(hdrl.data() + avih + 12) | kAvifHasIndex);
-        Put32(hdrl.data() + avih + 12, Get32(hdrl.data() + avih + 12) & ~kAvifMustUseIndex);
-        Put32(hdrl.data() + avih + 16, report.frames.empty() ? 0 : report.frames.front());
+        RiffPut32(hdrl.data() + avih + 12, RiffLe32(hdrl.data() + avih + 12) | kAvifHasIndex);
+        RiffPut32(hdrl.data() + avih + 12, RiffLe32(hdrl.data() + avih + 12) & ~kAvifMustUseIndex);
+        RiffPut32(hdrl.data() + avih + 16, report.frames.empty() ? 0 : report.frames.front());
         if (dmlh != SIZE_MAX) {
-            Put32(hdrl.data() + dmlh, report.frames.empty() ? 0 : report.frames.front());
+            RiffPut32(hdrl.data() + dmlh, report.frames.empty() ? 0 : report.frames.front());
         }
         for (size_t at : superIndexes) {
             std::memcpy(hdrl.data() + at, "JUNK", 4);  // no ix## chunks in the new file
@@ -741,12 +725,12 @@ public:
             } else if (s.IsText()) {
                 length = s.lastStamp;
             }
-            Put32(hdrl.data() + s.strhOffset + 32, length);
+            RiffPut32(hdrl.data() + s.strhOffset + 32, length);
         }
         uint8_t size32[4];
-        Put32(size32, static_cast<uint32_t>(total - 8));
+        RiffPut32(size32, static_cast<uint32_t>(total - 8));
         uint8_t moviSize32[4];
-        Put32(moviSize32, static_cast<uint32_t>(moviListEnd - (moviListAt + 8)));
+        RiffPut32(moviSize32, static_cast<uint32_t>(moviListEnd - (moviListAt + 8)));
         bool patched = pwrite(outFd, size32, 4, 4) == 4 &&
                        pwrite(outFd, hdrl.data(), hdrl.size(), static_cast<off_t>(hdrlAt + 12)) ==
                            static_cast<ssize_t>(hdrl.size()) &&
@@ -823,7 +807,6 @@ private:
 };
 
 }  // namespace
-
 
 QByteArray RepairReport::ToJson() const {
     QJsonObject json;
