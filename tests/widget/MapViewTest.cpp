@@ -161,6 +161,15 @@ void MapViewTest::markerAndRouteOnServedPage() {
     QCOMPARE(view.speed(), 7.6);
     view.UpdateMarker(2500);
     QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("-126.997942,-37.552057"));
+    // Out of sight the page is not told of the moves, only of where the marker ended up once
+    // the map is shown again; the values follow every move.
+    view.hide();
+    view.UpdateMarker(0);
+    QCOMPARE(view.speed(), 7.6);
+    QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("-126.997942,-37.552057"));
+    view.show();
+    QCOMPARE(Ask(view, QStringLiteral("javascript:markerPosition()")), QStringLiteral("126.997942,37.552057"));
+    view.UpdateMarker(2500);
 
     // The route: the three valid fixes as one line, with no event marked.
     view.ShowTrack();

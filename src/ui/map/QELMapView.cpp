@@ -223,6 +223,19 @@ void CQELMapView::resizeEvent(QResizeEvent* event) {
     if (m_browser) {
         m_browser->setGeometry(rect());
     }
+    MoveMarkerIfPending();
+}
+
+void CQELMapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    MoveMarkerIfPending();
+}
+
+void CQELMapView::MoveMarkerIfPending() {
+    if (m_markerPending && InSight()) {
+        m_markerPending = false;
+        CallScript(MarkerScript(m_longitude, m_latitude));
+    }
 }
 
 void CQELMapView::UpdateMarker(uint32_t positionMs) {
@@ -236,7 +249,12 @@ void CQELMapView::UpdateMarker(uint32_t positionMs) {
     m_latitude = ToDecimalDegrees(fix->latitude);
     m_longitude = ToDecimalDegrees(fix->longitude);
     m_speed = fix->speed;
-    CallScript(MarkerScript(m_longitude, m_latitude));
+    // A map out of sight is told only where the marker ended up, once it is shown again: a
+    // script call on every playback tick would keep the page's renderer busy for nothing.
+    m_markerPending = !InSight();
+    if (!m_markerPending) {
+        CallScript(MarkerScript(m_longitude, m_latitude));
+    }
 }
 
 void CQELMapView::CallScript(const QString& text, std::function<void(const QString&)> done) {

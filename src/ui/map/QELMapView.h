@@ -84,8 +84,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    bool InSight() const { return isVisible() && !size().isEmpty(); }
+    void MoveMarkerIfPending();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnCheckFinished(QNetworkReply* reply);
     void StartPage(bool online);
@@ -99,6 +102,7 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     double m_speed = 0;
+    bool m_markerPending = false;  // moved while out of sight: the page has not been told
     QString m_pagePath;
     MapService m_service;
     QNetworkAccessManager* m_network = nullptr;
