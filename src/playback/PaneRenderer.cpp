@@ -3,8 +3,11 @@
 #include <gst/video/video.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
+#include <libyuv/scale_uv.h>
 
 #include <QMutexLocker>
+
+#include <utility>
 
 namespace zk {
 
@@ -73,59 +76,153 @@ GstFlowReturn CPaneRenderer::NewPreroll(GstAppSink* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
+namespace {
+
+// The planes of a picture, as libyuv takes them: Y, then U and V (or interleaved UV in plane 1).
+struct Planes {
+    std::array<const uint8_t*, 3> data{};
+    std::array<int, 3> stride{};
+};
+
+// The matrix and range the stream says its pictures use; unsaid, BT.601 limited range.
+const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colour) {
+    const bool full = colour.range == GST_VIDEO_COLOR_RANGE_0_255;
+    switch (colour.matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709:
+        return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+        return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+    default:
+        return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    }
+}
+
+}  // namespace
+
+const char* const CPaneRenderer::kTakenCaps =
+    "video/x-raw,format=(string){ I420, YV12, NV12, NV21, Y42B, Y444 }";
+
+// A picture to draw into that nobody else holds any more (the pane lets go of the picture
+// before last once it has the next one), so no picture is allocated per frame.
+QImage& CPaneRenderer::FreePicture(QSize size) {
+    for (QImage& picture : m_pictures) {
+        if (picture.size() == size && picture.isDetached()) {
+            return picture;
+        }
+    }
+    QImage& oldest = m_pictures[m_nextPicture];
+    m_nextPicture = (m_nextPicture + 1) % m_pictures.size();
+    oldest = QImage(size, QImage::Format_RGB32);
+    return oldest;
+}
+
 void CPaneRenderer::Present(GstSample* sample) {
     if (m_cancelled->load()) {
         return;
     }
     const QSize pane = PaneSize();
     GstVideoInfo info;
+    GstVideoFrame frame;
     if (pane.isEmpty() || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420) {
+        !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
         m_window->PresentFrame(QImage());  // out of sight: only counted
         return;
     }
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-        m_window->PresentFrame(QImage());
-        return;
+    const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
+    Planes in;
+    for (guint i = 0; i < GST_VIDEO_FRAME_N_PLANES(&frame) && i < 3; ++i) {
+        in.data[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, i));
+        in.stride[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, i);
     }
+    if (format == GST_VIDEO_FORMAT_YV12) {  // I420 with V before U
+        std::swap(in.data[1], in.data[2]);
+        std::swap(in.stride[1], in.stride[2]);
+    }
+    const bool nv = format == GST_VIDEO_FORMAT_NV12 || format == GST_VIDEO_FORMAT_NV21;
+    const int sourceWidth = GST_VIDEO_INFO_WIDTH(&info);
+    const int sourceHeight = GST_VIDEO_INFO_HEIGHT(&info);
     const int width = pane.width();
     const int height = pane.height();
-    const int chromaWidth = (width + 1) / 2;
-    const int chromaHeight = (height + 1) / 2;
-    const auto* y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    const auto* u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1));
-    const auto* v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2));
-    int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    int uStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1);
-    int vStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2);
-    if (GST_VIDEO_INFO_WIDTH(&info) != width || GST_VIDEO_INFO_HEIGHT(&info) != height) {
-        m_planes.resize(static_cast<size_t>(width) * height +
-                        2 * static_cast<size_t>(chromaWidth) * chromaHeight);
-        uint8_t* sy = m_planes.data();
-        uint8_t* su = sy + static_cast<size_t>(width) * height;
-        uint8_t* sv = su + static_cast<size_t>(chromaWidth) * chromaHeight;
-        libyuv::I420Scale(y, yStride, u, uStride, v, vStride, GST_VIDEO_INFO_WIDTH(&info),
-                          GST_VIDEO_INFO_HEIGHT(&info), sy, width, su, chromaWidth, sv,
-                          chromaWidth, width, height, libyuv::kFilterBilinear);
-        y = sy;
-        u = su;
-        v = sv;
-        yStride = width;
-        uStride = vStride = chromaWidth;
+    // The chroma planes' size at the pane's size, in the source's own subsampling.
+    const int chromaWidth = format == GST_VIDEO_FORMAT_Y444 ? width : (width + 1) / 2;
+    const int chromaHeight =
+        format == GST_VIDEO_FORMAT_Y444 || format == GST_VIDEO_FORMAT_Y42B ? height : (height + 1) / 2;
+    Planes out = in;
+    if (sourceWidth != width || sourceHeight != height) {
+        const size_t luma = static_cast<size_t>(width) * height;
+        const size_t chroma = static_cast<size_t>(chromaWidth) * chromaHeight;
+        m_planes.resize(luma + 2 * chroma);
+        uint8_t* y = m_planes.data();
+        uint8_t* u = y + luma;
+        uint8_t* v = u + chroma;
+        out.data = {y, u, v};
+        out.stride = {width, nv ? 2 * chromaWidth : chromaWidth, chromaWidth};
+        switch (format) {
+        case GST_VIDEO_FORMAT_NV12:
+        case GST_VIDEO_FORMAT_NV21:  // the pairs keep their order through the scaling
+            libyuv::NV12Scale(in.data[0], in.stride[0], in.data[1], in.stride[1], sourceWidth,
+                              sourceHeight, y, out.stride[0], u, out.stride[1], width, height,
+                              libyuv::kFilterBilinear);
+            break;
+        case GST_VIDEO_FORMAT_Y42B:
+            libyuv::I422Scale(in.data[0], in.stride[0], in.data[1], in.stride[1], in.data[2],
+                              in.stride[2], sourceWidth, sourceHeight, y, width, u, chromaWidth,
+                              v, chromaWidth, width, height, libyuv::kFilterBilinear);
+            break;
+        case GST_VIDEO_FORMAT_Y444:
+            libyuv::I444Scale(in.data[0], in.stride[0], in.data[1], in.stride[1], in.data[2],
+                              in.stride[2], sourceWidth, sourceHeight, y, width, u, chromaWidth,
+                              v, chromaWidth, width, height, libyuv::kFilterBilinear);
+            break;
+        default:  // I420, and YV12 with its planes swapped above
+            libyuv::I420Scale(in.data[0], in.stride[0], in.data[1], in.stride[1], in.data[2],
+                              in.stride[2], sourceWidth, sourceHeight, y, width, u, chromaWidth,
+                              v, chromaWidth, width, height, libyuv::kFilterBilinear);
+            break;
+        }
     }
-    // libyuv's ARGB is B, G, R, A in memory: the pane's 32-bit RGB picture. The matrix is the
-    // stream's: BT.709 for HD streams that say so, full-range BT.601 for JPEG pictures, else
-    // BT.601.
-    QImage picture(width, height, QImage::Format_RGB32);
-    const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
-    auto convert = colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? libyuv::J420ToARGB
-                   : colour.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? libyuv::H420ToARGB
-                                                                    : libyuv::I420ToARGB;
-    convert(y, yStride, u, uStride, v, vStride, picture.bits(),
-            static_cast<int>(picture.bytesPerLine()), width, height);
+    // libyuv's ARGB is B, G, R, A in memory: the pane's 32-bit RGB picture.
+    QImage& picture = FreePicture(pane);
+    uint8_t* bits = picture.bits();
+    const int bitsStride = static_cast<int>(picture.bytesPerLine());
+    const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&info));
+    switch (format) {
+    case GST_VIDEO_FORMAT_NV12:
+        libyuv::NV12ToARGBMatrix(out.data[0], out.stride[0], out.data[1], out.stride[1], bits,
+                                 bitsStride, matrix, width, height);
+        break;
+    case GST_VIDEO_FORMAT_NV21:
+        libyuv::NV21ToARGBMatrix(out.data[0], out.stride[0], out.data[1], out.stride[1], bits,
+                                 bitsStride, matrix, width, height);
+        break;
+    case GST_VIDEO_FORMAT_Y42B:
+        libyuv::I422ToARGBMatrix(out.data[0], out.stride[0], out.data[1], out.stride[1],
+                                 out.data[2], out.stride[2], bits, bitsStride, matrix, width, height);
+        break;
+    case GST_VIDEO_FORMAT_Y444:
+        libyuv::I444ToARGBMatrix(out.data[0], out.stride[0], out.data[1], out.stride[1],
+                                 out.data[2], out.stride[2], bits, bitsStride, matrix, width, height);
+        break;
+    default:
+        libyuv::I420ToARGBMatrix(out.data[0], out.stride[0], out.data[1], out.stride[1],
+                                 out.data[2], out.stride[2], bits, bitsStride, matrix, width, height);
+        break;
+    }
     gst_video_frame_unmap(&frame);
     m_window->PresentFrame(picture);
+}
+
+GstVideoFormat CPaneRenderer::NativeFormat() {
+    GstSampleRef native;
+    {
+        QMutexLocker lock(&m_mutex);
+        native.reset(m_native ? gst_sample_ref(m_native.get()) : nullptr);
+    }
+    GstVideoInfo info;
+    if (!native || !gst_video_info_from_caps(&info, gst_sample_get_caps(native.get()))) {
+        return GST_VIDEO_FORMAT_UNKNOWN;
+    }
+    return GST_VIDEO_INFO_FORMAT(&info);
 }
 
 bool CPaneRenderer::Capture(QImage& image) {

@@ -4,11 +4,13 @@
 #include "playback/VideoWindow.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
 
 #include <QImage>
 #include <QMutex>
 #include <QSize>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -22,6 +24,10 @@ namespace zk {
 // the camera's streaming thread.
 class CPaneRenderer {
 public:
+    // The decoded formats taken as they come (the planar YUV layouts the decoders give); the
+    // camera's converter turns any other into the nearest of them, at its own size.
+    static const char* const kTakenCaps;
+
     // window may be null (the pictures are then only kept); cancelled is the graph's flag of
     // an abandoned open, which shows nothing.
     CPaneRenderer(IQELVideoWindow* window, const std::atomic<bool>* cancelled);
@@ -36,10 +42,13 @@ public:
     bool HasPicture();
     // The last decoded picture at its own size, as 32-bit RGB.
     bool Capture(QImage& image);
+    // The format of the last decoded picture as it arrived.
+    GstVideoFormat NativeFormat();
 
 private:
     QSize PaneSize();
     void Present(GstSample* sample);
+    QImage& FreePicture(QSize size);
     static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data);
@@ -50,6 +59,8 @@ private:
     GstSampleRef m_native;         // guarded by m_mutex
     QSize m_size;                  // the pane's size, empty while out of sight; guarded by m_mutex
     std::vector<uint8_t> m_planes;  // the scaled picture's planes; streaming thread only
+    std::array<QImage, 3> m_pictures;  // the pane's pictures, reused; streaming thread only
+    size_t m_nextPicture = 0;
 };
 
 }  // namespace zk

@@ -362,9 +362,9 @@ GraphResult CQELPlaybackGraph::MakeVideoChain(int camera, const char* decoderNam
     GstElement* appsink = Make("appsink", "sink");
     GstElement* bin = nullptr;
     if (m_windows[camera]) {
-        // The decoders give I420, which passes the camera's converter untouched; any other
-        // format is converted to it there, at its own size.
-        bin = Row(rendererName, {CapsFilter("video/x-raw,format=I420"), appsink});
+        // The decoders' planar formats pass the camera's converter untouched; any other is
+        // converted there to the nearest of them, at its own size.
+        bin = Row(rendererName, {CapsFilter(CPaneRenderer::kTakenCaps), appsink});
     } else {
         bin = Row(rendererName, {appsink});
     }

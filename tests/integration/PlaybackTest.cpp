@@ -4,6 +4,7 @@
 #include "drivingdata/QELTextData.h"
 #include "kvfs.h"
 #include "playback/FrameCapture.h"
+#include "playback/PaneRenderer.h"
 #include "playback/QELPlayer.h"
 #include "support/ImageSupport.h"
 #include "support/TestSupport.h"
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -651,3 +654,108 @@ TEST_F(PlaybackTest, TheSoundLevelReachesTheGraph) {
 }
 
 }  // namespace
+
+namespace {
+
+// One picture of videotestsrc in FORMAT and COLORIMETRY, through a camera's converter into a
+// renderer as the graph builds it, prerolled into a pane of the given size.
+struct RendererRun {
+    GstElement* pipeline = nullptr;
+    std::atomic<bool> cancelled{false};
+    TestWindow pane;
+    std::unique_ptr<zk::CPaneRenderer> renderer;
+
+    RendererRun(const char* format, const char* colorimetry, QSize size) : pane(size) {
+        gst_init(nullptr, nullptr);
+        const QString description =
+            QStringLiteral("videotestsrc pattern=smpte num-buffers=1 ! "
+                           "video/x-raw,format=%1,width=320,height=240,colorimetry=%2 ! videoconvert name=convert")
+                .arg(QLatin1String(format), QLatin1String(colorimetry));
+        pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
+        if (!pipeline) {
+            ADD_FAILURE() << "no pipeline for " << format;
+            pipeline = gst_pipeline_new(nullptr);
+            return;
+        }
+        GstElement* bin = gst_bin_new("renderer");
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        GstCaps* caps = gst_caps_from_string(zk::CPaneRenderer::kTakenCaps);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        GstElement* appsink = gst_element_factory_make("appsink", nullptr);
+        gst_bin_add_many(GST_BIN(bin), filter, appsink, nullptr);
+        gst_element_link(filter, appsink);
+        GstPad* sink = gst_element_get_static_pad(filter, "sink");
+        gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
+        gst_object_unref(sink);
+        gst_bin_add(GST_BIN(pipeline), bin);
+        GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
+        gst_element_link(convert, bin);
+        gst_object_unref(convert);
+        renderer = std::make_unique<zk::CPaneRenderer>(&pane, &cancelled);
+        renderer->Attach(appsink, bin);
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    }
+    ~RendererRun() {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    }
+};
+
+}  // namespace
+
+// The planar layouts a decoder may give reach the pane's renderer as they are (nothing converts
+// them at their full size); any other layout is converted to one of them. Either way the pane's
+// picture matches a reference scaling of the same frame in the stream's own colours, odd pane
+// sizes included.
+TEST(PaneRendererTest, TakesDecodedLayoutsAsTheyComeInTheirOwnColours) {
+    struct Case {
+        const char* format;
+        const char* colorimetry;
+        GstVideoFormat arrives;  // unknown: any of the taken layouts
+    };
+    const Case cases[] = {
+        {"I420", "bt601", GST_VIDEO_FORMAT_I420},    {"I420", "bt709", GST_VIDEO_FORMAT_I420},
+        {"I420", "1:4:0:0", GST_VIDEO_FORMAT_I420},  // full-range BT.601, as JPEG pictures
+        {"I420", "bt2020", GST_VIDEO_FORMAT_I420},   {"YV12", "bt709", GST_VIDEO_FORMAT_YV12},
+        {"NV12", "bt709", GST_VIDEO_FORMAT_NV12},    {"NV21", "bt601", GST_VIDEO_FORMAT_NV21},
+        {"Y42B", "bt709", GST_VIDEO_FORMAT_Y42B},    {"Y444", "bt601", GST_VIDEO_FORMAT_Y444},
+        {"YUY2", "bt601", GST_VIDEO_FORMAT_UNKNOWN}, {"RGBx", "sRGB", GST_VIDEO_FORMAT_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        for (const QSize size : {QSize(213, 161), QSize(320, 240)}) {
+            SCOPED_TRACE(testing::Message() << c.format << " " << c.colorimetry << " " << size.width());
+            RendererRun run(c.format, c.colorimetry, size);
+            ASSERT_TRUE(run.renderer);
+            ASSERT_TRUE(WaitFor([&] { return !run.pane.Last().isNull(); }));
+            const GstVideoFormat arrived = run.renderer->NativeFormat();
+            if (c.arrives != GST_VIDEO_FORMAT_UNKNOWN) {
+                EXPECT_EQ(arrived, c.arrives) << gst_video_format_to_string(arrived);
+            } else {
+                EXPECT_NE(arrived, gst_video_format_from_string(c.format));
+            }
+            const QImage shown = run.pane.Last();
+            ASSERT_EQ(shown.size(), size);
+            QImage native;
+            ASSERT_TRUE(run.renderer->Capture(native));
+            const QImage reference = native.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                         .convertToFormat(QImage::Format_RGB32);
+            // Per pixel, the mean difference of the three colours: small nearly everywhere
+            // (a wrong matrix or range shifts every coloured area), larger only along the
+            // pattern's sharp edges, where scalers and chroma siting differ.
+            std::vector<double> errors;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y);
+                    const QRgb b = reference.pixel(x, y);
+                    errors.push_back((std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                      std::abs(qBlue(a) - qBlue(b))) / 3.0);
+                }
+            }
+            std::sort(errors.begin(), errors.end());
+            // With BT.601 read for BT.709, or limited range for full, the median is 5.7 to 15.
+            EXPECT_LE(errors[errors.size() / 2], 5.0);
+            EXPECT_LE(errors[errors.size() * 9 / 10], 9.0);
+        }
+    }
+}
