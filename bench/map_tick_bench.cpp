@@ -9,6 +9,7 @@
 #include "../tests/widget/MapServer.h"
 #include "core/config/ViewerConfig.h"
 #include "ui/map/QELMapView.h"
+#include "mainwnd/PlaybackSession.h"
 #include "mainwnd/ZkViewerDlg.h"
 #include "ui/shell/QELDialogs.h"
 #include "ui/skin/QELButton.h"
@@ -123,9 +124,7 @@ Run Play(const QString& folder, int seconds, bool served) {
         o->installEventFilter(&drawn);
     }
     PaintClock ticking(QEvent::Timer);
-    // The playback tick is the window's first timer.
-    const QList<QTimer*> timers = window.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-    QTimer* tick = timers.isEmpty() ? nullptr : timers.first();
+    auto* tick = window.session().findChild<QTimer*>(QStringLiteral("tick"));
     int ticks = 0;
     QMetaObject::Connection counting;
     if (tick) {
@@ -186,5 +185,9 @@ int main(int argc, char** argv) {
     }
     std::printf("RESULT tick %.3f paint %.3f total %.3f\n", served.tickPerTick + served.drawnPerTick,
                 served.paintPerTick, served.tickPerTick + served.drawnPerTick + served.paintPerTick);
+    if (served.ticks == 0 || unserved.ticks == 0) {
+        std::fprintf(stderr, "map_tick_bench: no playback tick was timed\n");
+        return 1;
+    }
     return served.labels ? 0 : 1;
 }

@@ -8,6 +8,7 @@ namespace zk {
 
 PlaybackSession::PlaybackSession(IPlaybackEngine& engine, IPlaylist& playlist, QObject* parent)
     : QObject(parent), m_engine(engine), m_playlist(playlist) {
+    m_tick.setObjectName(QStringLiteral("tick"));  // found by the benchmarks that time it
     m_tick.setSingleShot(true);
     connect(&m_tick, &QTimer::timeout, this, &PlaybackSession::OnTick);
     m_openTimer.setSingleShot(true);

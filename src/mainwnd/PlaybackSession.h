@@ -120,8 +120,8 @@ private:
 
     IPlaybackEngine& m_engine;
     IPlaylist& m_playlist;
-    QTimer m_tick;       // the 100 ms tick, one-shot
-    QTimer m_openTimer;  // the delayed open
+    QTimer m_tick{this};       // the 100 ms tick, one-shot
+    QTimer m_openTimer{this};  // the delayed open
     std::function<bool()> m_holdDisplay;
     double m_eventThreshold = kDefaultEventThreshold;
     int m_row = -1;
