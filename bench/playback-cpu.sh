@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# CPU time of playing a recording (1920x1080 + 1280x720, 30 fps, AAC) at normal speed through
-# the playback graph into two 500x282 panes, against a plain gst-launch pipeline that only
-# demuxes and decodes the same file at the same pace, and against mpv showing both cameras
-# scaled to the same panes side by side (bilinear, no hardware decoding).
+# CPU time of playing a recording (1920x1080 + 1280x720, 30 fps, AAC) at normal speed:
+# - offscreen, the playback graph into two 500x282 panes, against a plain gst-launch pipeline
+#   that only demuxes and decodes the same file at the same pace;
+# - on an X display (an Xvfb of its own, whose CPU is counted), the whole viewer window playing
+#   it (opened through the window's own dialogs, with the skin, seek bar, times, G-sensor strip
+#   and driving data), against mpv showing both cameras scaled to the same panes side by side
+#   (bilinear, no hardware decoding) on the same Xvfb.
 # The recordings come from two writers: zkrecord's own test pictures, and ffmpeg's testsrc2
 # pattern encoded by x264 and copied into the recorder's layout by zkrecord --video-from (with
 # GPS and G-sensor records), each at the encoder's ultrafast and medium presets.
-# Targets: offscreen at most 1.15x the decode-only CPU, with every frame reaching its pane; on an
-# X display (an Xvfb of its own, whose CPU is counted) at most 0.85x mpv's CPU on the same Xvfb.
+# Targets: offscreen at most 1.15x the decode-only CPU, with every frame reaching its pane; the
+# window on X at most 0.85x mpv's CPU.
 # CPU times on a shared machine drift between runs, so each round runs everything side by side
 # and the figures are the medians over the rounds.
 # ffmpeg and mpv are only needed here: installed by this script when missing.
@@ -25,6 +28,11 @@ fi
 work=$(mktemp -d)
 xpid=
 trap 'if [[ -n $xpid ]]; then kill "$xpid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+# The window keeps its settings, state and cache here, never in the user's own folders.
+mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
+viewer_env=(HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
+  XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/run" ZK_DATA_DIR="$build/bin"
+  ZK_AUDIO_SINK=fakesink)
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
@@ -66,7 +74,8 @@ ffmpeg_recording() {  # OUT PRESET
 
 for writer in zkrecord ffmpeg; do
 for preset in ultrafast medium; do
-  file="$work/NORMAL_20260512_083000_${writer}_$preset.avi"
+  mkdir -p "$work/$writer-$preset"  # the window lists the recording's folder: it stands alone there
+  file="$work/$writer-$preset/NORMAL_20260512_083000.avi"
   echo "$writer, preset $preset:"
   if [[ $writer == zkrecord ]]; then
     "$build/bin/zkrecord" record "$file" --channels 2 --seconds "$seconds" \
@@ -76,11 +85,11 @@ for preset in ultrafast medium; do
   fi
   : >"$work/runs"
   for ((round = 1; round <= rounds; round++)); do
-    read -r ours frames1 frames2 played < <(ZK_AUDIO_SINK=fakesink QT_QPA_PLATFORM=offscreen \
+    read -r ours frames1 frames2 played < <(env "${viewer_env[@]}" QT_QPA_PLATFORM=offscreen \
       "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
     before=$(server_cpu)
-    read -r onx xframes1 xframes2 _ < <(DISPLAY=$display XDG_RUNTIME_DIR="$work" ZK_AUDIO_SINK=fakesink \
-      QT_QPA_PLATFORM=xcb "$build/bin/playback_bench" "$file" 2>/dev/null | tail -n 1)
+    read -r onx xframes1 xframes2 _ < <(env "${viewer_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+      "$build/bin/playback_bench" --window "$file" 2>/dev/null | tail -n 1)
     server=$(awk -v a="$before" -v b="$(server_cpu)" 'BEGIN { print b - a }')
     onx=$(awk -v v="$onx" -v s="$server" 'BEGIN { print v + s }')
     before=$(server_cpu)
@@ -89,8 +98,10 @@ for preset in ultrafast medium; do
     mpvcpu=$(awk -v v="$mpvcpu" -v s="$mpvserver" 'BEGIN { print v + s }')
     theirs=$(cpu_of decode_only "$file")
     echo "$ours $theirs $((frames1 < xframes1 ? frames1 : xframes1))" \
-      "$((frames2 < xframes2 ? frames2 : xframes2)) $played $onx $mpvcpu" >>"$work/runs"
-    echo "  round $round: ours $ours s, on X $onx s (server $server s), mpv on X $mpvcpu s (server $mpvserver s), decode only $theirs s"
+      "$((frames2 < xframes2 ? frames2 : xframes2)) $played $onx $mpvcpu" \
+      "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" \
+      "$(awk -v a="$onx" -v b="$mpvcpu" 'BEGIN { print a / b }')" >>"$work/runs"
+    echo "  round $round: graph offscreen $ours s, decode only $theirs s; window on X $onx s (server $server s), mpv on X $mpvcpu s (server $mpvserver s)"
   done
   ours=$(cut -d' ' -f1 "$work/runs" | median)
   theirs=$(cut -d' ' -f2 "$work/runs" | median)
@@ -99,13 +110,16 @@ for preset in ultrafast medium; do
   played=$(cut -d' ' -f5 "$work/runs" | median)
   onx=$(cut -d' ' -f6 "$work/runs" | median)
   mpvcpu=$(cut -d' ' -f7 "$work/runs" | median)
+  # The targets are on the rounds' own ratios (each pair ran side by side), then their median.
+  decoderatio=$(cut -d' ' -f8 "$work/runs" | median)
+  mpvratio=$(cut -d' ' -f9 "$work/runs" | median)
   expected=$((seconds * 30))
   awk -v o="$ours" -v t="$theirs" -v f1="$frames1" -v f2="$frames2" -v e="$expected" -v p="$played" \
-    -v r="$rounds" -v x="$onx" -v m="$mpvcpu" 'BEGIN {
-    printf "medians of %d rounds, played %.1f s: %.2f s CPU, decode only %.2f s CPU, ratio %.2f (target <= 1.15)\n", r, p, o, t, o / t;
-    printf "on an X display (Xvfb), with the display server: %.2f s CPU; mpv there %.2f s CPU, ratio %.2f (target <= 0.85)\n", x, m, x / m;
-    printf "frames: pane 1 %d, pane 2 %d of %d each (fewest over the rounds, offscreen and on X)\n", f1, f2, e;
-    exit (o / t <= 1.15 && x / m <= 0.85 && f1 >= e && f2 >= e) ? 0 : 1 }' || status=1
+    -v r="$rounds" -v x="$onx" -v m="$mpvcpu" -v dr="$decoderatio" -v mr="$mpvratio" 'BEGIN {
+    printf "medians of %d rounds, played %.1f s: graph %.2f s CPU, decode only %.2f s CPU, ratio %.2f (target <= 1.15)\n", r, p, o, t, dr;
+    printf "the whole window on an X display (Xvfb), with the display server: %.2f s CPU; mpv there %.2f s CPU, ratio %.2f (target <= 0.85)\n", x, m, mr;
+    printf "frames: pane 1 %d, pane 2 %d of %d each (fewest over the rounds, offscreen and in the window)\n", f1, f2, e;
+    exit (dr <= 1.15 && mr <= 0.85 && f1 >= e && f2 >= e) ? 0 : 1 }' || status=1
 done
 done
 exit $status
