@@ -26,20 +26,6 @@ void CPaneRenderer::Attach(GstElement* appsink, GstElement* bin) {
     }
     gst_pad_add_probe(StaticPad(bin, "sink").get(), GST_PAD_PROBE_TYPE_BUFFER, OnPicture, this,
                       nullptr);
-    gst_pad_add_probe(StaticPad(appsink, "sink").get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
-                      OnAllocation, nullptr, nullptr);
-}
-
-// The pictures are read through their video meta (planes at any offset and stride), so a decoder
-// may hand over the very buffers it decoded into, with their padding, instead of copying each
-// picture into a tightly packed one.
-GstPadProbeReturn CPaneRenderer::OnAllocation(GstPad*, GstPadProbeInfo* info, gpointer) {
-    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
-    if (GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION &&
-        !gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr)) {
-        gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
-    }
-    return GST_PAD_PROBE_OK;
 }
 
 void CPaneRenderer::FollowPane() {
@@ -226,9 +212,17 @@ void CPaneRenderer::Present(GstSample* sample) {
     m_window->PresentFrame(picture);
 }
 
-GstSampleRef CPaneRenderer::NativeSample() {
-    QMutexLocker lock(&m_mutex);
-    return GstSampleRef(m_native ? gst_sample_ref(m_native.get()) : nullptr);
+GstVideoFormat CPaneRenderer::NativeFormat() {
+    GstSampleRef native;
+    {
+        QMutexLocker lock(&m_mutex);
+        native.reset(m_native ? gst_sample_ref(m_native.get()) : nullptr);
+    }
+    GstVideoInfo info;
+    if (!native || !gst_video_info_from_caps(&info, gst_sample_get_caps(native.get()))) {
+        return GST_VIDEO_FORMAT_UNKNOWN;
+    }
+    return GST_VIDEO_INFO_FORMAT(&info);
 }
 
 bool CPaneRenderer::Capture(QImage& image) {

@@ -42,14 +42,13 @@ public:
     bool HasPicture();
     // The last decoded picture at its own size, as 32-bit RGB.
     bool Capture(QImage& image);
-    // The last decoded picture as it arrived.
-    GstSampleRef NativeSample();
+    // The format of the last decoded picture as it arrived.
+    GstVideoFormat NativeFormat();
 
 private:
     QSize PaneSize();
     void Present(GstSample* sample);
     QImage& FreePicture(QSize size);
-    static GstPadProbeReturn OnAllocation(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer data);

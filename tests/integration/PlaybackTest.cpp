@@ -665,18 +665,15 @@ struct RendererRun {
     TestWindow pane;
     std::unique_ptr<zk::CPaneRenderer> renderer;
 
-    RendererRun(const char* format, const char* colorimetry, QSize size)
-        : RendererRun(QStringLiteral("videotestsrc pattern=smpte num-buffers=1 ! "
-                                     "video/x-raw,format=%1,width=320,height=240,colorimetry=%2")
-                          .arg(QLatin1String(format), QLatin1String(colorimetry)),
-                      size) {}
-    // source: a pipeline description that gives raw pictures.
-    RendererRun(const QString& source, QSize size) : pane(size) {
+    RendererRun(const char* format, const char* colorimetry, QSize size) : pane(size) {
         gst_init(nullptr, nullptr);
-        const QString description = source + QStringLiteral(" ! videoconvert name=convert");
+        const QString description =
+            QStringLiteral("videotestsrc pattern=smpte num-buffers=1 ! "
+                           "video/x-raw,format=%1,width=320,height=240,colorimetry=%2 ! videoconvert name=convert")
+                .arg(QLatin1String(format), QLatin1String(colorimetry));
         pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
         if (!pipeline) {
-            ADD_FAILURE() << "no pipeline for " << description.toStdString();
+            ADD_FAILURE() << "no pipeline for " << format;
             pipeline = gst_pipeline_new(nullptr);
             return;
         }
@@ -731,11 +728,7 @@ TEST(PaneRendererTest, TakesDecodedLayoutsAsTheyComeInTheirOwnColours) {
             RendererRun run(c.format, c.colorimetry, size);
             ASSERT_TRUE(run.renderer);
             ASSERT_TRUE(WaitFor([&] { return !run.pane.Last().isNull(); }));
-            const zk::GstSampleRef native = run.renderer->NativeSample();
-            ASSERT_TRUE(native);
-            GstVideoInfo info;
-            ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(native.get())));
-            const GstVideoFormat arrived = GST_VIDEO_INFO_FORMAT(&info);
+            const GstVideoFormat arrived = run.renderer->NativeFormat();
             if (c.arrives != GST_VIDEO_FORMAT_UNKNOWN) {
                 EXPECT_EQ(arrived, c.arrives) << gst_video_format_to_string(arrived);
             } else {
@@ -743,9 +736,9 @@ TEST(PaneRendererTest, TakesDecodedLayoutsAsTheyComeInTheirOwnColours) {
             }
             const QImage shown = run.pane.Last();
             ASSERT_EQ(shown.size(), size);
-            QImage captured;
-            ASSERT_TRUE(run.renderer->Capture(captured));
-            const QImage reference = captured.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            QImage native;
+            ASSERT_TRUE(run.renderer->Capture(native));
+            const QImage reference = native.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                          .convertToFormat(QImage::Format_RGB32);
             // Per pixel, the mean difference of the three colours: small nearly everywhere
             // (a wrong matrix or range shifts every coloured area), larger only along the
@@ -765,20 +758,4 @@ TEST(PaneRendererTest, TakesDecodedLayoutsAsTheyComeInTheirOwnColours) {
             EXPECT_LE(errors[errors.size() * 9 / 10], 9.0);
         }
     }
-}
-
-// The decoder hands over the very buffers it decoded into (their planes placed by a video meta)
-// instead of copying every picture into a packed one for the renderer; capture still reads them.
-TEST(PaneRendererTest, TakesTheDecodersOwnBuffers) {
-    RendererRun run(QStringLiteral("videotestsrc pattern=smpte num-buffers=5 ! "
-                                   "video/x-raw,format=I420,width=320,height=240 ! x264enc ! "
-                                   "h264parse ! avdec_h264"),
-                    QSize(160, 120));
-    ASSERT_TRUE(WaitFor([&] { return !run.pane.Last().isNull(); }));
-    const zk::GstSampleRef native = run.renderer->NativeSample();
-    ASSERT_TRUE(native);
-    EXPECT_NE(gst_buffer_get_video_meta(gst_sample_get_buffer(native.get())), nullptr);
-    QImage captured;
-    ASSERT_TRUE(run.renderer->Capture(captured));
-    EXPECT_EQ(captured.size(), QSize(320, 240));
 }
