@@ -168,6 +168,16 @@ int PlayInTheWindow(const QString& file, Result& result) {
     QEventLoop playing;
     QObject::connect(&window.session(), &zk::PlaybackSession::recordingFinished, &playing, &QEventLoop::quit);
     QObject::connect(&window.session(), &zk::PlaybackSession::openFailed, &playing, &QEventLoop::quit);
+    // A playback that stalls must end the run, not hang it: the recording's length and then
+    // half a minute more, or half a minute for an open that never answers.
+    bool finished = false;
+    QObject::connect(&window.session(), &zk::PlaybackSession::recordingFinished, [&] { finished = true; });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &playing, &QEventLoop::quit);
+    QObject::connect(&window.session(), &zk::PlaybackSession::opened,
+                     [&](int, qint64 durationMs) { guard.start(static_cast<int>(durationMs) + 30000); });
+    guard.start(30000);
     const QRect row = list->visualItemRect(list->topLevelItem(0));
     const double cpuStart = TreeCpuSeconds();
     QElapsedTimer clock;
@@ -178,6 +188,10 @@ int PlayInTheWindow(const QString& file, Result& result) {
     playing.exec();
     result.cpu = TreeCpuSeconds() - cpuStart;
     result.played = clock.elapsed() / 1000.0;
+    if (!finished) {
+        std::fprintf(stderr, "playback_bench: the recording did not play to its end\n");
+        return 1;
+    }
     std::vector<int> frames;
     for (const auto* pane : window.findChildren<zk::CQELVideoView*>()) {
         if (pane->framesPresented() > 0) {
