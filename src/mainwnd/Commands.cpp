@@ -315,7 +315,7 @@ void CZkViewerDlg::OnClickCapture() {
     const bool addPosition = (flags & CViewerConfig::FLAG_CAPTURE_ADDPOS) != 0;
     QString baseName;
     if (flags & CViewerConfig::FLAG_CAPTURE_FILETIME) {
-        baseName = record ? MakeNameFromFileTime(record->created, addPosition ? positionMs : 0, true)
+        baseName = record ? MakeNameFromCreationTime(record->created, addPosition ? positionMs : 0, true)
                           : QString();
     } else if (addPosition) {
         if (record) {

@@ -28,8 +28,8 @@ int Number(const QString& text, qsizetype at, int width) {
 
 }  // namespace
 
-QString MakeNameFromFileTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
-                             bool local) {
+QString MakeNameFromCreationTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
+                                 bool local) {
     const int64_t ms =
         std::chrono::floor<std::chrono::milliseconds>(created.time_since_epoch()).count() + offsetMs;
     QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -56,8 +56,8 @@ bool MakeNameFromFileName(const QString& path, int64_t offsetMs, QString* name) 
     const QDateTime when(date, time, Qt::UTC);
     // An impossible date (a name that is not the recorder's) still gives a name: the epoch.
     const int64_t ms = when.isValid() ? when.toMSecsSinceEpoch() : 0;
-    *name = MakeNameFromFileTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
-                                 offsetMs, false);
+    *name = MakeNameFromCreationTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
+                                     offsetMs, false);
     return true;
 }
 

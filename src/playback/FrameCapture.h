@@ -12,8 +12,8 @@ namespace zk {
 
 // "%d%02d%02d_%02d%02d%02d" of when a recording was made plus offsetMs, in UTC, or in the PC's
 // local time when local is set.
-QString MakeNameFromFileTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
-                             bool local);
+QString MakeNameFromCreationTime(std::chrono::system_clock::time_point created, int64_t offsetMs,
+                                 bool local);
 
 // The recorder's clock from a recording name (YYYYMMDD_HHMMSS after the first "_", or at the
 // start when the name starts with a digit) plus offsetMs. False for names shorter than 15.

@@ -215,8 +215,8 @@ TEST(CaptureNames, FromCreationTimeAndFromName) {
     setenv("TZ", "KST-9", 1);
     tzset();
     const std::chrono::system_clock::time_point created(std::chrono::seconds(1426948200));  // 2015-03-21 14:30:00 UTC
-    EXPECT_EQ(zk::MakeNameFromFileTime(created, 75500, true), "20150321_233115");
-    EXPECT_EQ(zk::MakeNameFromFileTime(created, 0, false), "20150321_143000");
+    EXPECT_EQ(zk::MakeNameFromCreationTime(created, 75500, true), "20150321_233115");
+    EXPECT_EQ(zk::MakeNameFromCreationTime(created, 0, false), "20150321_143000");
 
     QString name;
     EXPECT_TRUE(zk::MakeNameFromFileName("REC_20150321_143000.avi", 75500, &name));
