@@ -44,12 +44,18 @@ void DrawGSensorTraces(QPainter& painter, const GraphRect& rect, const CQELTextD
     painter.restore();
 }
 
-void DrawPositionMarker(QPainter& painter, const GraphRect& rect, uint32_t positionMs) {
+int PositionMarkerX(const GraphRect& rect, uint32_t positionMs) {
     if (positionMs == 0) {
+        return -1;
+    }
+    return rect.left + static_cast<int>(static_cast<int64_t>(positionMs) * (rect.right - rect.left) / 60000);
+}
+
+void DrawPositionMarker(QPainter& painter, const GraphRect& rect, uint32_t positionMs) {
+    const int x = PositionMarkerX(rect, positionMs);
+    if (x < 0) {
         return;
     }
-    const int x = rect.left + static_cast<int>(static_cast<int64_t>(positionMs) *
-                                               (rect.right - rect.left) / 60000);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(255, 138, 72), 1));

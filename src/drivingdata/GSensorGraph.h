@@ -21,5 +21,7 @@ void DrawGSensorTraces(QPainter& painter, const GraphRect& rect, const CQELTextD
 
 // The playback position as a vertical line in RGB(255, 138, 72); none at position 0.
 void DrawPositionMarker(QPainter& painter, const GraphRect& rect, uint32_t positionMs);
+// The column of that line, or -1 for none.
+int PositionMarkerX(const GraphRect& rect, uint32_t positionMs);
 
 }  // namespace zk

@@ -36,9 +36,34 @@ const QString kInstaller = QStringLiteral("ZKViewerInstaller.msi");
 
 }  // namespace
 
+GraphRect CZkViewerDlg::GSensorStripArea() {
+    return {kGSensorStrip.left(), kGSensorStrip.top(), kGSensorStrip.left() + kGSensorStrip.width(),
+            kGSensorStrip.top() + kGSensorStrip.height()};
+}
+
 void CZkViewerDlg::DrawGSensorStrip(uint32_t positionMs) {
     m_gsensorPosition = positionMs;
     update(kGSensorStrip.adjusted(0, 0, 1, 1));  // the skin comes back from the cache beneath
+    if (m_gsensorWindow) {
+        m_gsensorWindow->SetPosition(positionMs);
+    }
+}
+
+void CZkViewerDlg::MoveGSensorMarker(uint32_t positionMs) {
+    // Ten ticks a second move the marker by about a pixel: only the two columns it leaves and
+    // enters are painted again, not the whole strip with its traces.
+    const GraphRect area = GSensorStripArea();
+    const int from = PositionMarkerX(area, m_gsensorPosition);
+    const int to = PositionMarkerX(area, positionMs);
+    m_gsensorPosition = positionMs;
+    if (from != to) {
+        const QRect strip = kGSensorStrip.adjusted(0, 0, 1, 1);
+        for (int x : {from, to}) {
+            if (x >= 0) {
+                update(QRect(x, strip.top(), 1, strip.height()).intersected(strip));
+            }
+        }
+    }
     if (m_gsensorWindow) {
         m_gsensorWindow->SetPosition(positionMs);
     }

@@ -113,6 +113,7 @@ void CZkViewerDlg::OnRecordingOpened(int channels, qint64 durationMs) {
     m_seek->m_maximum = static_cast<int>(std::min<uint64_t>(duration, INT32_MAX));
     m_time->setText(QStringLiteral("00:00 / ") + FormatMinutesSeconds(duration));
     ShowEvents();
+    DrawGSensorStrip(0);  // the new recording's traces
     m_mapView->ShowTrack();
     LayoutVideoPanes(channels);
     ResetSliders(true);
@@ -227,7 +228,7 @@ void CZkViewerDlg::OnPlaybackTick(qint64 positionMs, qint64 durationMs) {
     if (m_viewMode == 0) {
         const auto at = static_cast<uint32_t>(std::clamp<qint64>(positionMs, 0, UINT32_MAX));
         ShowPosition(at);
-        DrawGSensorStrip(at);
+        MoveGSensorMarker(at);
     }
 }
 

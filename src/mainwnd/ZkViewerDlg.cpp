@@ -454,14 +454,12 @@ void CZkViewerDlg::paintEvent(QPaintEvent* event) {
     }
     {
         QPainter painter(this);
-        // Only what needs painting: every tick repaints the strip, not the whole window.
+        // Only what needs painting: a tick repaints the marker's columns, not the whole window.
         const QRect area = event->rect().intersected(rect());
         CQELMemDC memory(&painter, area, false);
         memory.drawPixmap(area.topLeft(), m_background, area);
         if (m_viewMode == 0) {
-            const GraphRect strip{kGSensorStrip.left(), kGSensorStrip.top(),
-                                  kGSensorStrip.left() + kGSensorStrip.width(),
-                                  kGSensorStrip.top() + kGSensorStrip.height()};
+            const GraphRect strip = GSensorStripArea();
             DrawGSensorTraces(memory, strip, &m_session->textData());
             DrawPositionMarker(memory, strip, m_gsensorPosition);
         }

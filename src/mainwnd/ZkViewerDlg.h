@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivingdata/GSensorEvents.h"
+#include "drivingdata/GSensorGraph.h"
 #include "library/Evidence.h"
 #include "drivingdata/QELTextData.h"
 #include "library/QELFileManager.h"
@@ -173,7 +174,11 @@ private:
     void ShowPosition(uint32_t positionMs);
     void ShowPositionLabels(bool show);
     void WriteDrivingLog();
+    // The whole strip again (a new recording, a stop), with the marker at positionMs.
     void DrawGSensorStrip(uint32_t positionMs);
+    // The marker alone, as playback moves.
+    void MoveGSensorMarker(uint32_t positionMs);
+    static zk::GraphRect GSensorStripArea();
     // Shows a hidden pop-up or hides a shown one, with its button's check following.
     void ToggleChildWindow(QWidget* window, Control buttonId);
     void OnClickGSensor();

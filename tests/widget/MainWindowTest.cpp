@@ -1087,6 +1087,19 @@ void MainWindowTest::pausedSeeksShowTheirPicturesAndStopEmptiesEverything() {
     QCOMPARE(graph->state(), Paused);
     // Settled: the pipeline has its paused picture.
     QTRY_COMPARE(gst_element_get_state(graph->pipeline(), nullptr, nullptr, 0), GST_STATE_CHANGE_SUCCESS);
+    // The ticks repaint only what changed (the marker's columns, the knob when it moves, a
+    // label whose text changed): the window as shown must still be what a whole repaint draws.
+    const QRect seekArea = window.findChild<CQELSlider*>("1002")->geometry();
+    const QRect timeLabel = window.findChild<CQELText*>("1021")->geometry();
+    auto shownAsPainted = [&](const QRect& area) {
+        const QImage shown = window.screen()->grabWindow(window.winId(), area.x(), area.y(),
+                                                         area.width(), area.height()).toImage();
+        return shown.convertToFormat(QImage::Format_RGB32) ==
+               window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const QRect& area : {strip, seekArea, timeLabel}) {
+        QTRY_VERIFY(shownAsPainted(area));
+    }
     auto seeksTo = [&](const std::function<void()>& seek, const char* how) {
         const std::array<int, 2> presented{panes[0]->framesPresented(), panes[1]->framesPresented()};
         const std::array<QImage, 2> before{panes[0]->currentFrame(), panes[1]->currentFrame()};

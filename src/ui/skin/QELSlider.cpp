@@ -57,7 +57,9 @@ bool CQELSlider::LoadKnobBitmaps(int knob, int pressedKnob) {
 
 void CQELSlider::SetSliderPos(int value) {
     m_position = std::max(std::min(value, m_maximum), m_minimum);
-    update();
+    if (ValueToPixel(m_position) != m_paintedPixel) {
+        update();  // playback moves the value every tick, the knob only now and then
+    }
 }
 
 int CQELSlider::ValueToPixel(int value) const {
@@ -82,6 +84,7 @@ void CQELSlider::paintEvent(QPaintEvent*) {
     QPainter screen(this);
     CQELMemDC painter(&screen, m_client.isEmpty() ? rect() : m_client, false);
     const int p = ValueToPixel(m_position);
+    m_paintedPixel = p;
     if (m_hasTrack) {
         // A source rectangle of no width would mean "to the end of the picture" to the
         // painter: at the ends of the range only one of the two parts is drawn.

@@ -57,6 +57,7 @@ private:
 
     int m_controlId;
     int m_position = 0;
+    int m_paintedPixel = -1;  // where the knob was last drawn
     std::vector<int> m_marks;
     QRect m_client;
     int m_width = 0;

@@ -17,6 +17,9 @@ void CQELText::CaptureBackground(const QImage& parentBackground) {
 }
 
 void CQELText::setText(const QString& text) {
+    if (text == m_text) {
+        return;  // the ticks set the same time and place many times a second
+    }
     m_text = text;
     update();
 }
