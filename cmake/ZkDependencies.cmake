@@ -9,3 +9,5 @@ set(CMAKE_AUTORCC ON)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET
     gstreamer-1.0>=1.22 gstreamer-base-1.0 gstreamer-app-1.0 gstreamer-video-1.0 gstreamer-audio-1.0)
 find_package(ZLIB REQUIRED)
+# The video panes' own X windows.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)

@@ -1,15 +1,44 @@
 #include "playback/view/QELVideoView.h"
 
+#include "playback/view/XShmPresenter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 
 namespace zk {
 
-CQELVideoView::CQELVideoView(QWidget* parent) : QWidget(parent), m_paneSize(QSize(0, 0)) {
+namespace {
+
+bool PanesOwnWindows() {
+    // ZK_DIRECT_PANES=0 keeps every picture on the window thread (to compare the two ways).
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           qgetenv("ZK_DIRECT_PANES") != "0";
+}
+
+}  // namespace
+
+CQELVideoView::CQELVideoView(QWidget* parent)
+    : QWidget(parent), m_paneSize(QSize(0, 0)), m_direct(PanesOwnWindows()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+    if (m_direct) {
+        // Only the pane gets a window of its own: its siblings (the skin's buttons and labels)
+        // and its parent stay drawn as they are.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+    }
+}
+
+CQELVideoView::~CQELVideoView() {
+    QMutexLocker lock(&m_presenterMutex);
+    m_presenter.reset();
 }
 
 void CQELVideoView::PresentFrame(const QImage& frame) {
@@ -17,8 +46,17 @@ void CQELVideoView::PresentFrame(const QImage& frame) {
         QMutexLocker lock(&m_mutex);
         m_frame = frame;  // a frame without a picture leaves the last one showing
     }
+    bool put = false;
+    if (!frame.isNull() && frame.size() == m_paneSize.load() && m_unitScale.load()) {
+        QMutexLocker lock(&m_presenterMutex);
+        put = m_presenter && m_presenter->Put(frame);
+    }
     ++m_presented;
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    if (put) {
+        ++m_putDirectly;
+    } else {
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
 }
 
 void CQELVideoView::Clear() {
@@ -32,6 +70,39 @@ void CQELVideoView::Clear() {
 QImage CQELVideoView::currentFrame() const {
     QMutexLocker lock(&m_mutex);
     return m_frame;
+}
+
+bool CQELVideoView::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WinIdChange || type == QEvent::Show) {
+        FollowNativeWindow();
+    }
+    if (m_direct && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+                     type == QEvent::Hide)) {
+        // The pane's window covered this area of its parent, whose own picture there is stale
+        // (the pictures went to the pane's window only): what the pane leaves is painted anew.
+        if (QWidget* parent = parentWidget()) {
+            const QRect now = isVisible() ? geometry() : QRect();
+            if (!m_covered.isEmpty() && m_covered != now) {
+                parent->update(QRegion(m_covered).subtracted(now));
+            }
+            m_covered = now;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CQELVideoView::FollowNativeWindow() {
+    if (!m_direct) {
+        return;
+    }
+    const WId window = internalWinId();
+    QMutexLocker lock(&m_presenterMutex);
+    m_presenter.reset();  // a new window, or none: the old one's presenter must not draw
+    if (window != 0) {
+        m_presenter = CXShmPresenter::Create(QString::fromLocal8Bit(qgetenv("DISPLAY")),
+                                             static_cast<uint32_t>(window));
+    }
 }
 
 void CQELVideoView::paintEvent(QPaintEvent*) {
@@ -50,6 +121,7 @@ void CQELVideoView::paintEvent(QPaintEvent*) {
 }
 
 void CQELVideoView::resizeEvent(QResizeEvent* event) {
+    m_unitScale = devicePixelRatioF() == 1.0;
     m_paneSize = size();
     QWidget::resizeEvent(event);
 }

@@ -1,0 +1,157 @@
+// The video panes on an X display: each picture goes to the pane's own window from the thread
+// that made it, and the window thread paints nothing for it.
+#include "playback/QELPlayer.h"
+#include "playback/view/QELVideoView.h"
+#include "support/ImageSupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+class VideoViewXTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void picturesGoStraightToThePaneWindow();
+    void playbackNeedsNoPaintingOnTheWindowThread();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_recording;
+};
+
+using zktest::Dominant;
+using zktest::Near;
+
+namespace {
+
+// Counts the pane's paint events: none is needed for a picture put to its window directly.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+QImage Pattern(QSize size, int seed) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            line[x] = qRgb((x * 7 + seed) & 255, (y * 5 + 3 * seed) & 255, (x ^ y ^ seed) & 255);
+        }
+    }
+    return picture;
+}
+
+// What the X server shows in rect of window (window coordinates).
+QImage OnScreen(QWidget& window, const QRect& rect) {
+    return window.screen()
+        ->grabWindow(window.winId(), rect.x(), rect.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void VideoViewXTest::initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    qputenv("ZK_AUDIO_SINK", "fakesink");
+    m_recording = m_dir.filePath("NORMAL_20150321_143000.avi");
+    QProcess zkrecord;
+    zkrecord.start(QStringLiteral(ZK_BIN_DIR "/zkrecord"),
+                   {"record", m_recording, "--seconds", "3", "--fps", "15", "--size", "320x240,160x120"});
+    QVERIFY(zkrecord.waitForFinished(60000));
+    QCOMPARE(zkrecord.exitCode(), 0);
+}
+
+void VideoViewXTest::picturesGoStraightToThePaneWindow() {
+    QWidget window;
+    window.resize(400, 260);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(10, 200, 30));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    zk::CQELVideoView pane(&window);
+    const QRect area(20, 30, 320, 180);
+    pane.setGeometry(area);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(pane.internalWinId() != 0);
+    QVERIFY(window.internalWinId() != pane.internalWinId());
+    PaintCounter counter;
+    pane.installEventFilter(&counter);
+    QTRY_COMPARE(OnScreen(window, area).pixel(5, 5), qRgb(0, 0, 0));  // empty: black
+
+    // Pictures made on another thread, as the camera's streaming thread makes them.
+    std::thread streaming([&] {
+        for (int seed = 0; seed < 12; ++seed) {
+            pane.PresentFrame(Pattern(area.size(), seed));
+        }
+    });
+    streaming.join();
+    QCOMPARE(pane.framesPutDirectly(), 12);
+    const QImage last = Pattern(area.size(), 11);
+    QTRY_COMPARE(OnScreen(window, area), last);
+    QTest::qWait(0);  // any queued repaint would run here
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(pane.currentFrame(), last);  // kept for a repaint of the pane
+
+    // A picture of another size (the pane was just resized) is painted, stretched.
+    pane.PresentFrame(Pattern(QSize(160, 90), 3));
+    QCOMPARE(pane.framesPutDirectly(), 12);
+    QTRY_VERIFY(counter.paints > 0);
+    QTRY_COMPARE(OnScreen(window, area).pixel(2, 2), Pattern(QSize(160, 90), 3).pixel(1, 1));
+
+    // The window covered again after being hidden shows the last picture.
+    pane.PresentFrame(last);
+    window.hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(OnScreen(window, area), last);
+
+    // Where the pane no longer is, its parent shows again, not the last picture.
+    pane.setGeometry(QRect());
+    QTRY_COMPARE(OnScreen(window, area), [&] {
+        QImage parent(area.size(), QImage::Format_RGB32);
+        parent.fill(QColor(10, 200, 30));
+        return parent;
+    }());
+}
+
+void VideoViewXTest::playbackNeedsNoPaintingOnTheWindowThread() {
+    QWidget window;
+    window.resize(400, 200);
+    zk::CQELVideoView front(&window);
+    zk::CQELVideoView rear(&window);
+    front.setGeometry(0, 0, 200, 100);
+    rear.setGeometry(200, 0, 120, 160);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintCounter frontPaints;
+    PaintCounter rearPaints;
+    zk::CQELPlayer player;
+    player.Attach(&front, &rear);
+    QVERIFY(player.Open(m_recording, nullptr, -1));
+    // The first pictures may meet the panes' first paint; from here on none is painted.
+    QTRY_VERIFY(front.framesPutDirectly() > 0 && rear.framesPutDirectly() > 0);
+    front.installEventFilter(&frontPaints);
+    rear.installEventFilter(&rearPaints);
+    QVERIFY(player.Play());
+    QTRY_VERIFY_WITH_TIMEOUT(front.framesPutDirectly() > 15 && rear.framesPutDirectly() > 15, 5000);
+    QVERIFY(Near(Dominant(OnScreen(window, front.geometry())), 0x1F4E8C));
+    QVERIFY(Near(Dominant(OnScreen(window, rear.geometry())), 0x1E7A46));
+    QCOMPARE(frontPaints.paints, 0);
+    QCOMPARE(rearPaints.paints, 0);
+    QCOMPARE(front.framesPutDirectly(), front.framesPresented());
+    player.Close();
+}
+
+QTEST_MAIN(VideoViewXTest)
+#include "VideoViewXTest.moc"
