@@ -109,8 +109,19 @@ void VideoViewXTest::picturesGoStraightToThePaneWindow() {
     QTRY_VERIFY(counter.paints > 0);
     QTRY_COMPARE(OnScreen(window, area).pixel(2, 2), Pattern(QSize(160, 90), 3).pixel(1, 1));
 
-    // The window covered again after being hidden shows the last picture.
+    // Uncovered after another window was over it, the pane shows the last picture again,
+    // and so it does after being hidden.
     pane.PresentFrame(last);
+    QTRY_COMPARE(OnScreen(window, area), last);
+    {
+        QWidget cover;
+        cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        cover.setGeometry(QRect(window.mapToGlobal(area.topLeft()), QSize(100, 80)));
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTRY_VERIFY(OnScreen(window, area) != last);
+    }
+    QTRY_COMPARE(OnScreen(window, area), last);
     window.hide();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QWindow>
 #include <QRegion>
 
 namespace zk {
@@ -92,9 +93,24 @@ bool CQELVideoView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool CQELVideoView::eventFilter(QObject* watched, QEvent* event) {
+    // The pictures put to the pane's window never reach the window's backing store: an area
+    // uncovered again (a window closed over the pane) is painted from the latest picture, not
+    // flushed from that stale store. The repaint is asked for before the window handles the
+    // exposure, so both happen in one go.
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CQELVideoView::FollowNativeWindow() {
     if (!m_direct) {
         return;
+    }
+    if (QWindow* handle = windowHandle()) {
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
     }
     const WId window = internalWinId();
     QMutexLocker lock(&m_presenterMutex);

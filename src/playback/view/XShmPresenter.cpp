@@ -43,11 +43,15 @@ bool TakesOurPixels(const xcb_setup_t* setup, xcb_visualid_t visual, uint8_t dep
 }  // namespace
 
 std::unique_ptr<CXShmPresenter> CXShmPresenter::Create(const QString& display, uint32_t window) {
-    if (window == 0) {
+    // Only a server on this machine can share our memory; one reached through the network (a
+    // forwarded display, "host:10") could even attach another segment of the same number.
+    const bool local = display.startsWith(QLatin1Char(':')) || display.startsWith(QLatin1String("unix:")) ||
+                       display.startsWith(QLatin1Char('/'));
+    if (window == 0 || !local) {
         return nullptr;
     }
     const QByteArray name = display.toLocal8Bit();
-    xcb_connection_t* connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return nullptr;
@@ -68,7 +72,7 @@ std::unique_ptr<CXShmPresenter> CXShmPresenter::Create(const QString& display, u
     }
     std::unique_ptr<CXShmPresenter> presenter(
         new CXShmPresenter(connection, window, depth, static_cast<uint8_t>(shm->first_event + XCB_SHM_COMPLETION)));
-    // A remote server cannot share our memory: the first attach tells.
+    // A server that cannot share our memory says so at the first attach.
     if (!presenter->Allocate(QSize(16, 16))) {
         return nullptr;
     }

@@ -18,7 +18,8 @@ namespace zk {
 // pixels are laid out as the pane's 32-bit RGB pictures; Create answers null otherwise.
 class CXShmPresenter {
 public:
-    // display: the X display's name; window: the pane's own X window.
+    // display: the X display's name (a local one: ":0", "unix:0"); window: the pane's own X
+    // window.
     static std::unique_ptr<CXShmPresenter> Create(const QString& display, uint32_t window);
     ~CXShmPresenter();
     CXShmPresenter(const CXShmPresenter&) = delete;
