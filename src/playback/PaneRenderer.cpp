@@ -212,12 +212,13 @@ void CPaneRenderer::Present(GstSample* sample) {
     m_window->PresentFrame(picture);
 }
 
+GstSampleRef CPaneRenderer::LastNative() {
+    QMutexLocker lock(&m_mutex);
+    return GstSampleRef(m_native ? gst_sample_ref(m_native.get()) : nullptr);
+}
+
 GstVideoFormat CPaneRenderer::NativeFormat() {
-    GstSampleRef native;
-    {
-        QMutexLocker lock(&m_mutex);
-        native.reset(m_native ? gst_sample_ref(m_native.get()) : nullptr);
-    }
+    const GstSampleRef native = LastNative();
     GstVideoInfo info;
     if (!native || !gst_video_info_from_caps(&info, gst_sample_get_caps(native.get()))) {
         return GST_VIDEO_FORMAT_UNKNOWN;
@@ -226,11 +227,7 @@ GstVideoFormat CPaneRenderer::NativeFormat() {
 }
 
 bool CPaneRenderer::Capture(QImage& image) {
-    GstSampleRef native;
-    {
-        QMutexLocker lock(&m_mutex);
-        native.reset(m_native ? gst_sample_ref(m_native.get()) : nullptr);
-    }
+    const GstSampleRef native = LastNative();
     if (!native) {
         return false;
     }

@@ -47,6 +47,7 @@ public:
 
 private:
     QSize PaneSize();
+    GstSampleRef LastNative();  // a reference to the kept native picture, or none
     void Present(GstSample* sample);
     QImage& FreePicture(QSize size);
     static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data);

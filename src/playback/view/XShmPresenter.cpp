@@ -136,9 +136,9 @@ void CXShmPresenter::Release() {
     m_size = QSize();
 }
 
-bool CXShmPresenter::Drain(Buffer* waitFor) {
+bool CXShmPresenter::Drain(Buffer& waitFor) {
     for (;;) {
-        const bool wait = waitFor && waitFor->pending;
+        const bool wait = waitFor.pending;
         xcb_generic_event_t* event = wait ? xcb_wait_for_event(m_connection) : xcb_poll_for_event(m_connection);
         if (!event) {
             return !wait && !xcb_connection_has_error(m_connection);
@@ -171,19 +171,15 @@ bool CXShmPresenter::Put(const QImage& picture) {
     }
     Buffer& buffer = m_buffers[m_next];
     m_next = (m_next + 1) % m_buffers.size();
-    if (!Drain(buffer.pending ? &buffer : nullptr)) {
+    if (!Drain(buffer)) {
         m_failed = true;
         return false;
     }
     const int width = picture.width();
     const int height = picture.height();
     const size_t row = static_cast<size_t>(width) * 4;
-    if (static_cast<size_t>(picture.bytesPerLine()) == row) {
-        std::memcpy(buffer.memory, picture.constBits(), row * static_cast<size_t>(height));
-    } else {
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(buffer.memory + row * static_cast<size_t>(y), picture.constScanLine(y), row);
-        }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(buffer.memory + row * static_cast<size_t>(y), picture.constScanLine(y), row);
     }
     xcb_shm_put_image(m_connection, m_window, m_gc, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                       0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, 0, m_depth,

@@ -29,7 +29,6 @@ public:
     // window or the connection is gone): the caller paints it the ordinary way, and so do all
     // later pictures. One caller at a time.
     bool Put(const QImage& picture);
-    bool failed() const { return m_failed; }
 
 private:
     struct Buffer {
@@ -41,8 +40,8 @@ private:
     CXShmPresenter(xcb_connection_t* connection, uint32_t window, uint8_t depth, uint8_t completion);
     bool Allocate(QSize size);
     void Release();
-    // Reads the completions (and errors) that have arrived; with wait, until buffer is free.
-    bool Drain(Buffer* waitFor);
+    // Reads the completions (and errors) that have arrived, and waits until waitFor is free.
+    bool Drain(Buffer& waitFor);
 
     xcb_connection_t* m_connection;
     uint32_t m_window;
