@@ -29,12 +29,19 @@ using zktest::Near;
 
 namespace {
 
-// Counts the pane's paint events: none is needed for a picture put to its window directly.
+// Counts a pane's paint events and its window's exposures. A picture put to the window
+// directly needs no paint; an exposure (the display server's, at any time) needs one.
 class PaintCounter : public QObject {
 public:
+    explicit PaintCounter(zk::CQELVideoView& pane) {
+        pane.installEventFilter(this);
+        pane.windowHandle()->installEventFilter(this);
+    }
     int paints = 0;
+    int exposures = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
+        exposures += event->type() == QEvent::Expose;
         return false;
     }
 };
@@ -84,9 +91,9 @@ void VideoViewXTest::picturesGoStraightToThePaneWindow() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(pane.internalWinId() != 0);
+    QVERIFY(QTest::qWaitForWindowExposed(pane.windowHandle()));
     QVERIFY(window.internalWinId() != pane.internalWinId());
-    PaintCounter counter;
-    pane.installEventFilter(&counter);
+    PaintCounter counter(pane);
     QTRY_COMPARE(OnScreen(window, area).pixel(5, 5), qRgb(0, 0, 0));  // empty: black
 
     // Pictures made on another thread, as the camera's streaming thread makes them.
@@ -100,7 +107,7 @@ void VideoViewXTest::picturesGoStraightToThePaneWindow() {
     const QImage last = Pattern(area.size(), 11);
     QTRY_COMPARE(OnScreen(window, area), last);
     QTest::qWait(0);  // any queued repaint would run here
-    QCOMPARE(counter.paints, 0);
+    QVERIFY(counter.paints <= counter.exposures);
     QCOMPARE(pane.currentFrame(), last);  // kept for a repaint of the pane
 
     // A picture of another size (the pane was just resized) is painted, stretched.
@@ -145,21 +152,21 @@ void VideoViewXTest::playbackNeedsNoPaintingOnTheWindowThread() {
     rear.setGeometry(200, 0, 120, 160);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    PaintCounter frontPaints;
-    PaintCounter rearPaints;
+    QVERIFY(QTest::qWaitForWindowExposed(front.windowHandle()));
+    QVERIFY(QTest::qWaitForWindowExposed(rear.windowHandle()));
     zk::CQELPlayer player;
     player.Attach(&front, &rear);
     QVERIFY(player.Open(m_recording, nullptr, -1));
-    // The first pictures may meet the panes' first paint; from here on none is painted.
+    // The first pictures may meet the panes' first paint; from here on only exposures are.
     QTRY_VERIFY(front.framesPutDirectly() > 0 && rear.framesPutDirectly() > 0);
-    front.installEventFilter(&frontPaints);
-    rear.installEventFilter(&rearPaints);
+    PaintCounter frontPaints(front);
+    PaintCounter rearPaints(rear);
     QVERIFY(player.Play());
     QTRY_VERIFY_WITH_TIMEOUT(front.framesPutDirectly() > 15 && rear.framesPutDirectly() > 15, 5000);
     QVERIFY(Near(Dominant(OnScreen(window, front.geometry())), 0x1F4E8C));
     QVERIFY(Near(Dominant(OnScreen(window, rear.geometry())), 0x1E7A46));
-    QCOMPARE(frontPaints.paints, 0);
-    QCOMPARE(rearPaints.paints, 0);
+    QVERIFY(frontPaints.paints <= frontPaints.exposures);
+    QVERIFY(rearPaints.paints <= rearPaints.exposures);
     QCOMPARE(front.framesPutDirectly(), front.framesPresented());
     player.Close();
 }
