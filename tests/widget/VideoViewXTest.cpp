@@ -29,16 +29,21 @@ using zktest::Near;
 
 namespace {
 
-// Counts a pane's paint events and its window's exposures. A picture put to the window
-// directly needs no paint; an exposure (the display server's, at any time) needs one.
+// Counts a pane's paint events and the exposures of its window and of the top-level window.
+// A picture put to the window directly needs no paint; an exposure (the display server's, at
+// any time: a loaded server may send the top-level's late) repaints the pane with the rest.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(zk::CQELVideoView& pane) {
         pane.installEventFilter(this);
         pane.windowHandle()->installEventFilter(this);
+        pane.window()->windowHandle()->installEventFilter(this);
     }
     int paints = 0;
     int exposures = 0;
+    QByteArray Counts() const {
+        return QByteArray::number(paints) + " paints, " + QByteArray::number(exposures) + " exposures";
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
         exposures += event->type() == QEvent::Expose;
@@ -107,7 +112,7 @@ void VideoViewXTest::picturesGoStraightToThePaneWindow() {
     const QImage last = Pattern(area.size(), 11);
     QTRY_COMPARE(OnScreen(window, area), last);
     QTest::qWait(0);  // any queued repaint would run here
-    QVERIFY(counter.paints <= counter.exposures);
+    QVERIFY2(counter.paints <= counter.exposures, counter.Counts());
     QCOMPARE(pane.currentFrame(), last);  // kept for a repaint of the pane
 
     // A picture of another size (the pane was just resized) is painted, stretched.
@@ -165,8 +170,8 @@ void VideoViewXTest::playbackNeedsNoPaintingOnTheWindowThread() {
     QTRY_VERIFY_WITH_TIMEOUT(front.framesPutDirectly() > 15 && rear.framesPutDirectly() > 15, 5000);
     QVERIFY(Near(Dominant(OnScreen(window, front.geometry())), 0x1F4E8C));
     QVERIFY(Near(Dominant(OnScreen(window, rear.geometry())), 0x1E7A46));
-    QVERIFY(frontPaints.paints <= frontPaints.exposures);
-    QVERIFY(rearPaints.paints <= rearPaints.exposures);
+    QVERIFY2(frontPaints.paints <= frontPaints.exposures, frontPaints.Counts());
+    QVERIFY2(rearPaints.paints <= rearPaints.exposures, rearPaints.Counts());
     QCOMPARE(front.framesPutDirectly(), front.framesPresented());
     player.Close();
 }
