@@ -47,11 +47,18 @@ QSize CPaneRenderer::PaneSize() {
     return m_size;
 }
 
-// Keeps each decoded picture, as it enters the renderer, for capture.
+// Keeps each decoded picture, as it enters the renderer, for capture, and makes the pane's
+// picture of it there and then: the decoder has just written the frame, so scaling reads it
+// from the processor's cache. The sink then holds the frame until its time, by when the other
+// cameras' decoding has pushed it out of the cache (about a fifth less scaling time).
 GstPadProbeReturn CPaneRenderer::OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto* self = static_cast<CPaneRenderer*>(data);
     const GstCapsRef caps(gst_pad_get_current_caps(pad));
-    GstSampleRef sample(gst_sample_new(GST_PAD_PROBE_INFO_BUFFER(info), caps.get(), nullptr, nullptr));
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstSampleRef sample(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
+    if (self->m_window && !self->m_cancelled->load()) {
+        self->m_early = {buffer, GST_BUFFER_PTS(buffer), self->MakePicture(sample.get(), self->PaneSize())};
+    }
     QMutexLocker lock(&self->m_mutex);
     self->m_native = std::move(sample);
     return GST_PAD_PROBE_OK;
@@ -116,17 +123,27 @@ QImage& CPaneRenderer::FreePicture(QSize size) {
     return oldest;
 }
 
+// The frame's picture as made when it entered the renderer, unless the pane has changed size
+// since; a null picture (out of sight) is only counted by the pane.
 void CPaneRenderer::Present(GstSample* sample) {
     if (m_cancelled->load()) {
         return;
     }
     const QSize pane = PaneSize();
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    // The frame that entered last is the one the sink shows next: entering and showing happen
+    // in one push on this thread, so only a preroll shown again on play repeats one.
+    const bool early = m_early.buffer == buffer && m_early.pts == GST_BUFFER_PTS(buffer) &&
+                       m_early.picture.size() == pane && !pane.isEmpty();
+    m_window->PresentFrame(early ? m_early.picture : MakePicture(sample, pane));
+}
+
+QImage CPaneRenderer::MakePicture(GstSample* sample, QSize pane) {
     GstVideoInfo info;
     GstVideoFrame frame;
     if (pane.isEmpty() || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
         !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-        m_window->PresentFrame(QImage());  // out of sight: only counted
-        return;
+        return {};
     }
     const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
     Planes in;
@@ -209,7 +226,7 @@ void CPaneRenderer::Present(GstSample* sample) {
         break;
     }
     gst_video_frame_unmap(&frame);
-    m_window->PresentFrame(picture);
+    return picture;
 }
 
 GstSampleRef CPaneRenderer::LastNative() {

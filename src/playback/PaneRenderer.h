@@ -49,6 +49,7 @@ private:
     QSize PaneSize();
     GstSampleRef LastNative();  // a reference to the kept native picture, or none
     void Present(GstSample* sample);
+    QImage MakePicture(GstSample* sample, QSize pane);
     QImage& FreePicture(QSize size);
     static GstPadProbeReturn OnPicture(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer data);
@@ -60,8 +61,16 @@ private:
     GstSampleRef m_native;         // guarded by m_mutex
     QSize m_size;                  // the pane's size, empty while out of sight; guarded by m_mutex
     std::vector<uint8_t> m_planes;  // the scaled picture's planes; streaming thread only
-    std::array<QImage, 3> m_pictures;  // the pane's pictures, reused; streaming thread only
+    std::array<QImage, 4> m_pictures;  // the pane's pictures, reused; streaming thread only
     size_t m_nextPicture = 0;
+    // The picture made of the last frame to enter, until the sink shows that frame; the buffer
+    // is only compared, never used. Streaming thread only.
+    struct Early {
+        const GstBuffer* buffer = nullptr;
+        GstClockTime pts = GST_CLOCK_TIME_NONE;
+        QImage picture;
+    };
+    Early m_early;
 };
 
 }  // namespace zk
